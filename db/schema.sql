@@ -1,0 +1,113 @@
+-- Template database: the user table and one empty model of each data table.
+-- A user's own database is cloned from these models with "create table X like asjk.X",
+-- so these definitions are the single definition of every user database.
+-- Safe to run again: nothing here drops or changes existing data.
+--
+-- Several columns are reached by position in "select *" results; keep the order:
+--   ptsz 0-6, jcxq 3-6, dsmx 7 and 9, kyye 0-13, gsxx 0-5.
+
+CREATE DATABASE IF NOT EXISTS asjk CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
+USE asjk;
+
+-- Users. The name is the key and compares without regard to letter case.
+-- pass holds an Argon2 hash string (or an old scrambled password until its next login).
+CREATE TABLE IF NOT EXISTS xtyh (
+    czy   VARCHAR(64)  NOT NULL,
+    pass  VARCHAR(255) NULL,
+    czyqx VARCHAR(6)   NOT NULL DEFAULT '111111',
+    PRIMARY KEY (czy)
+) ENGINE=InnoDB;
+
+-- Lending platforms.
+CREATE TABLE IF NOT EXISTS ptsz (
+    ryid     INT           NOT NULL AUTO_INCREMENT,
+    平台名称 VARCHAR(10)   NOT NULL,
+    还款方式 INT           NOT NULL DEFAULT 0,
+    利率     DECIMAL(6,2)  NOT NULL DEFAULT 0,
+    管理费   DECIMAL(6,2)  NOT NULL DEFAULT 0,
+    网址     VARCHAR(50)   NOT NULL DEFAULT '',
+    可用余额 DECIMAL(16,2) NOT NULL DEFAULT 0,
+    PRIMARY KEY (ryid),
+    UNIQUE KEY uq_ptsz_name (平台名称)
+) ENGINE=InnoDB;
+
+-- Loans.
+CREATE TABLE IF NOT EXISTS jcxq (
+    JLID       INT           NOT NULL AUTO_INCREMENT,
+    平台名称   VARCHAR(10)   NOT NULL,
+    借出日期   DATE          NULL,
+    借出金额   DECIMAL(16,2) NOT NULL DEFAULT 0,
+    待收利息   DECIMAL(16,2) NOT NULL DEFAULT 0,
+    已收本金   DECIMAL(16,2) NOT NULL DEFAULT 0,
+    已收利息   DECIMAL(16,2) NOT NULL DEFAULT 0,
+    借出期限   VARCHAR(10)   NOT NULL DEFAULT '',
+    还款方式   INT           NOT NULL DEFAULT 0,
+    利率       DECIMAL(6,2)  NOT NULL DEFAULT 0,
+    管理费     DECIMAL(6,2)  NOT NULL DEFAULT 0,
+    固定还款日 INT           NOT NULL DEFAULT 1,
+    奖励金额   DECIMAL(16,2) NOT NULL DEFAULT 0,
+    期号       VARCHAR(10)   NOT NULL DEFAULT '',
+    到期日期   DATE          NULL,
+    最近收款日 DATE          NULL,
+    PRIMARY KEY (JLID),
+    KEY ix_jcxq_platform (平台名称)
+) ENGINE=InnoDB;
+
+-- Instalments, reward rows and transfer rows.
+CREATE TABLE IF NOT EXISTS dsmx (
+    gjid     INT           NOT NULL AUTO_INCREMENT,
+    jgid     INT           NOT NULL,
+    平台名称 VARCHAR(10)   NOT NULL,
+    期号     VARCHAR(10)   NOT NULL,
+    待收     DECIMAL(16,2) NOT NULL DEFAULT 0,
+    本金     DECIMAL(16,2) NOT NULL DEFAULT 0,
+    利息     DECIMAL(16,2) NOT NULL DEFAULT 0,
+    到期时间 DATE          NULL,
+    还款方式 VARCHAR(10)   NOT NULL DEFAULT '',
+    是否还款 VARCHAR(2)    NOT NULL DEFAULT '否',
+    PRIMARY KEY (gjid),
+    KEY ix_dsmx_loan (jgid),
+    KEY ix_dsmx_state_due (是否还款, 到期时间),
+    KEY ix_dsmx_platform (平台名称)
+) ENGINE=InnoDB;
+
+-- Available balance by month: one row per calendar year (id = the year).
+CREATE TABLE IF NOT EXISTS kyye (
+    id   INT           NOT NULL,
+    ncye DECIMAL(16,2) NOT NULL DEFAULT 0,
+    y1   DECIMAL(16,2) NOT NULL DEFAULT 0,
+    y2   DECIMAL(16,2) NOT NULL DEFAULT 0,
+    y3   DECIMAL(16,2) NOT NULL DEFAULT 0,
+    y4   DECIMAL(16,2) NOT NULL DEFAULT 0,
+    y5   DECIMAL(16,2) NOT NULL DEFAULT 0,
+    y6   DECIMAL(16,2) NOT NULL DEFAULT 0,
+    y7   DECIMAL(16,2) NOT NULL DEFAULT 0,
+    y8   DECIMAL(16,2) NOT NULL DEFAULT 0,
+    y9   DECIMAL(16,2) NOT NULL DEFAULT 0,
+    y10  DECIMAL(16,2) NOT NULL DEFAULT 0,
+    y11  DECIMAL(16,2) NOT NULL DEFAULT 0,
+    y12  DECIMAL(16,2) NOT NULL DEFAULT 0,
+    PRIMARY KEY (id)
+) ENGINE=InnoDB;
+
+-- Income records.
+CREATE TABLE IF NOT EXISTS srtj (
+    dwid INT           NOT NULL AUTO_INCREMENT,
+    类别 VARCHAR(10)   NOT NULL,
+    金额 DECIMAL(16,2) NOT NULL DEFAULT 0,
+    备注 VARCHAR(10)   NOT NULL DEFAULT '无',
+    时间 DATE          NULL,
+    PRIMARY KEY (dwid)
+) ENGINE=InnoDB;
+
+-- Company information: at most one row. The key sits after the six fields.
+CREATE TABLE IF NOT EXISTS gsxx (
+    公司名称 VARCHAR(50) NOT NULL DEFAULT '',
+    公司地址 VARCHAR(50) NOT NULL DEFAULT '',
+    邮政编码 VARCHAR(6)  NOT NULL DEFAULT '',
+    负责人   VARCHAR(10) NOT NULL DEFAULT '',
+    联系电话 VARCHAR(30) NOT NULL DEFAULT '',
+    移动电话 VARCHAR(30) NOT NULL DEFAULT '',
+    gsid     INT         NOT NULL AUTO_INCREMENT,
+    PRIMARY KEY (gsid)
+) ENGINE=InnoDB;

@@ -1,0 +1,1 @@
+execute_process(COMMAND ${CALC} RESULT_VARIABLE rc)
