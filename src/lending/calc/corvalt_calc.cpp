@@ -1,1 +1,33 @@
-int main() { return 0; }
+#include "lending/ScheduleCli.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+void write(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Only for arguments(), which decodes the command line correctly on every platform.
+    QCoreApplication app(argc, argv);
+    const CalcParseResult parsed = parseCalcArguments(app.arguments().mid(1));
+    if (!parsed.error.isEmpty()) {
+        write(stderr, u"corvalt-calc: "_qs + parsed.error + u" (see --help)\n"_qs);
+        return 2;
+    }
+    if (parsed.request.help) {
+        write(stdout, calcUsage());
+        return 0;
+    }
+    const Schedule schedule = ComputeSchedule(parsed.request.terms);
+    write(stdout, parsed.request.json ? scheduleJson(schedule) + u'\n' : scheduleTable(schedule));
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
