@@ -5,9 +5,9 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6sql6-odbc qt6-qpa-plugins
+    qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins
     qtkeychain-qt6-dev libsodium-dev
-    mariadb-server-core mariadb-client-core unixodbc odbc-mariadb
+    mariadb-server-core mariadb-client-core unixodbc unixodbc-dev odbc-mariadb
     xvfb xauth fonts-noto-cjk
 )
 

@@ -1,1 +1,38 @@
-int main() { return 0; }
+#include "app/ProgramFolder.h"
+#include "app/Prompts.h"
+#include "app/SingleInstance.h"
+#include "app/ui/MessageBoxPrompts.h"
+#include "app/ui/StartUp.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+static bool haveDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+int main(int argc, char* argv[])
+{
+    if (!haveDisplay()) {
+        std::fputs("Corvalt is a desktop program and needs a display: none was found (DISPLAY is not set).\n"
+                   "Corvalt 需要图形界面：没有找到可用的显示器。\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvalt"));
+    QApplication::setApplicationVersion(QStringLiteral(CORVALT_VERSION));
+    MessageBoxPrompts messageBoxes;
+    setPrompts(&messageBoxes);
+
+    SingleInstance instance;
+    if (!instance.acquired()) {
+        prompts().message(nullptr, QStringLiteral("程序已经运行！"), QStringLiteral("错误！"), Prompts::Icon::Stop);
+        return 1;
+    }
+    StartUp::showFirstWindow();
+    return app.exec();
+}

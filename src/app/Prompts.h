@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QObject;
+
+// Every message box, question and input box of the program goes through one Prompts
+// object, so that tests answer them without a person. The windows use prompts();
+// the program installs the message-box implementation at start-up, tests a scripted one.
+class Prompts {
+public:
+    enum class Icon { None, Information, Warning, Stop, Question };
+
+    virtual ~Prompts() = default;
+
+    // A message with an OK button.
+    virtual void message(QObject* parent, const QString& text, const QString& title, Icon icon) = 0;
+    // A question with Yes and No; true for Yes.
+    virtual bool question(QObject* parent, const QString& text, const QString& title, Icon icon) = 0;
+    // An input box; nothing when the user cancels.
+    virtual std::optional<QString> inputText(QObject* parent, const QString& prompt, const QString& title,
+                                             const QString& initial) = 0;
+};
+
+// The installed implementation; never null once set at start-up.
+Prompts& prompts();
+// Installs p (not owned) and returns the previous one.
+Prompts* setPrompts(Prompts* p);
+
+// The title of messages that show the program's own name.
+inline QString programTitle() { return QStringLiteral("Corvalt"); }

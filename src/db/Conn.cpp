@@ -1,0 +1,463 @@
+#include "db/Conn.h"
+
+#include "app/ChineseCodec.h"
+#include "app/LoginState.h"
+#include "app/NumberText.h"
+#include "db/DatabaseName.h"
+#include "db/DatabaseSettings.h"
+#include "db/Schema.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace conn {
+
+namespace {
+
+// A connection-text value in braces when it holds characters that would end or change the text.
+QString odbcValue(const QString& value)
+{
+    static const QRegularExpression special(QStringLiteral("[;{}=\\s]"));
+    if (!value.contains(special))
+        return value;
+    QString escaped = value;
+    escaped.replace(u'}', QStringLiteral("}}"));
+    return u'{' + escaped + u'}';
+}
+
+void makeDriverFindable(const DatabaseSettings& settings)
+{
+    // The driver is registered in a project-local odbcinst.ini unless the system has it.
+    if (!settings.odbcSysIni.isEmpty() && qEnvironmentVariableIsEmpty("ODBCSYSINI"))
+        qputenv("ODBCSYSINI", settings.odbcSysIni.toLocal8Bit());
+}
+
+} // namespace
+
+QString connectionText(ConnectionKind kind)
+{
+    const DatabaseSettings s = DatabaseSettings::load();
+    makeDriverFindable(s);
+    QString server = QStringLiteral("server=") + odbcValue(s.server);
+    if (s.port > 0)
+        server += QStringLiteral(";port=%1").arg(s.port);
+    if (!s.socket.isEmpty())
+        server += QStringLiteral(";socket=") + odbcValue(s.socket);
+    const QString account = QStringLiteral(";uid=") + odbcValue(s.uid) + QStringLiteral(";pwd=") + odbcValue(s.pwd);
+    const QString driver = QStringLiteral("Driver={") + odbcDriverName() + QStringLiteral("};");
+    switch (kind) {
+    case ConnectionKind::Template:
+        return driver + server + account + QStringLiteral(";database=asjk");
+    case ConnectionKind::Server:
+        return driver + server + account;
+    case ConnectionKind::User: {
+        const QString user = loginState().CurrentUser;
+        const QString problem = DatabaseName::problem(user);
+        if (!problem.isEmpty())
+            throw DbError(problem);
+        // OPTION=3: report full column widths and matched (not only changed) rows.
+        // CHARSET=gb2312: the server exchanges text with this connection in GB2312.
+        return driver + server + QStringLiteral(";database=") + user + account
+            + QStringLiteral(";OPTION=3;CHARSET=gb2312");
+    }
+    }
+    return {};
+}
+
+// ---- Connection -------------------------------------------------------------------------
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::open(ConnectionKind kind)
+{
+    close();
+    const QString text = connectionText(kind);
+    try {
+        m_odbc.open(text);
+    } catch (const DbError& e) {
+        throw DbError(QStringLiteral("无法连接数据库服务器：") + e.message());
+    }
+    m_kind = kind;
+}
+
+void Connection::close()
+{
+    if (!m_odbc.isOpen())
+        return;
+    if (m_inTransaction)
+        rollback();
+    m_odbc.close();
+}
+
+bool Connection::isOpen() const
+{
+    return m_odbc.isOpen();
+}
+
+odbc::Result Connection::execute(const QString& sql, const QVariantList& params)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库连接尚未打开。"));
+    for (const QVariant& p : params)
+        checkTransferable(*this, p);
+    try {
+        return m_odbc.execute(sql, params);
+    } catch (const DbError& e) {
+        throw DbError(QStringLiteral("数据库操作失败：") + e.message());
+    }
+}
+
+void Connection::beginTransaction()
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库连接尚未打开。"));
+    m_odbc.setAutoCommit(false);
+    m_inTransaction = true;
+}
+
+void Connection::commit()
+{
+    if (!m_inTransaction)
+        return;
+    try {
+        m_odbc.commit();
+    } catch (const DbError& e) {
+        rollback();
+        throw DbError(QStringLiteral("保存失败，数据未作更改：") + e.message());
+    }
+    m_inTransaction = false;
+    m_odbc.setAutoCommit(true);
+}
+
+void Connection::rollback()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    try {
+        m_odbc.rollback();
+        m_odbc.setAutoCommit(true);
+    } catch (const DbError&) {
+        // The connection is gone; the server has dropped the transaction with it.
+    }
+}
+
+// ---- statements ---------------------------------------------------------------------------
+
+void checkTransferable(const Connection& connection, const QVariant& value)
+{
+    if (connection.kind() != ConnectionKind::User || value.typeId() != QMetaType::QString)
+        return;
+    const QString text = value.toString();
+    const QString bad = ChineseCodec::firstOutsideGb2312(text);
+    if (!bad.isEmpty())
+        throw DbError(QStringLiteral("“%1”中含有无法保存的字符“%2”，请改用其他文字。").arg(text, bad));
+}
+
+int execute(Connection& connection, const QString& sql, const QVariantList& params)
+{
+    return int(connection.execute(sql, params).affectedRows);
+}
+
+// ---- Recordset ----------------------------------------------------------------------------
+
+void Recordset::open(Connection& connection, const QString& sql, const QVariantList& params, bool editable)
+{
+    close();
+    odbc::Result result = connection.execute(sql, params);
+    m_columns = result.columns;
+    m_rows.reserve(result.rows.size());
+    for (QVector<QVariant>& values : result.rows) {
+        Row row;
+        row.values = std::move(values);
+        row.changed.fill(false, m_columns.size());
+        m_rows << row;
+    }
+    m_connection = &connection;
+    m_editable = editable;
+    m_keyIndex = -1;
+    m_table.clear();
+    if (editable) {
+        static const QRegularExpression from(QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        m_table = from.match(sql).captured(1);
+        m_keyIndex = columnIndex(Schema::keyColumn(m_table));
+        if (m_table.isEmpty() || m_keyIndex < 0)
+            throw DbError(QStringLiteral("无法编辑该查询的结果：") + sql);
+        for (Row& row : m_rows)
+            row.key = row.values[m_keyIndex];
+    }
+    m_current = 0;
+    m_open = true;
+}
+
+void Recordset::close()
+{
+    m_open = false;
+    m_rows.clear();
+    m_columns.clear();
+    m_current = 0;
+    m_connection = nullptr;
+}
+
+void Recordset::moveNext()
+{
+    if (eof())
+        return;
+    update();
+    ++m_current;
+    skipDeleted();
+}
+
+void Recordset::moveFirst()
+{
+    if (!eof())
+        update();
+    m_current = 0;
+    skipDeleted();
+}
+
+void Recordset::skipDeleted()
+{
+    while (m_current < m_rows.size() && m_rows[m_current].deleted)
+        ++m_current;
+}
+
+int Recordset::recordCount() const
+{
+    int n = 0;
+    for (const Row& row : m_rows)
+        n += row.deleted ? 0 : 1;
+    return n;
+}
+
+int Recordset::columnIndex(const QString& column) const
+{
+    if (column.isEmpty())
+        return -1;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+Recordset::Row& Recordset::currentRow()
+{
+    if (!m_open || eof())
+        throw DbError(QStringLiteral("没有当前记录。"));
+    return m_rows[m_current];
+}
+
+const Recordset::Row& Recordset::currentRow() const
+{
+    if (!m_open || eof())
+        throw DbError(QStringLiteral("没有当前记录。"));
+    return m_rows[m_current];
+}
+
+QVariant Recordset::value(int position) const
+{
+    const Row& row = currentRow();
+    if (position < 0 || position >= row.values.size())
+        throw DbError(QStringLiteral("结果中没有第%1列。").arg(position));
+    return row.values[position];
+}
+
+QVariant Recordset::value(const QString& column) const
+{
+    const int i = columnIndex(column);
+    if (i < 0)
+        throw DbError(QStringLiteral("结果中没有列“%1”。").arg(column));
+    return value(i);
+}
+
+static QString asText(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return NumberText::dateText(v.toDate());
+    if (v.typeId() == QMetaType::QDateTime)
+        return NumberText::dateText(v.toDateTime().date());
+    return v.toString();
+}
+
+QString Recordset::text(const QString& column) const { return asText(value(column)); }
+QString Recordset::text(int position) const { return asText(value(position)); }
+double Recordset::number(const QString& column) const { return NumberText::leadingNumber(text(column)); }
+double Recordset::number(int position) const { return NumberText::leadingNumber(text(position)); }
+bool Recordset::isNull(const QString& column) const { return value(column).isNull(); }
+
+void Recordset::checkEditable() const
+{
+    if (!m_open || !m_editable)
+        throw DbError(QStringLiteral("该结果为只读，不能修改。"));
+}
+
+void Recordset::setValue(int position, const QVariant& value)
+{
+    checkEditable();
+    Row& row = currentRow();
+    if (position < 0 || position >= row.values.size())
+        throw DbError(QStringLiteral("结果中没有第%1列。").arg(position));
+    checkTransferable(*m_connection, value);
+    row.values[position] = value;
+    row.changed[position] = true;
+}
+
+void Recordset::setValue(const QString& column, const QVariant& value)
+{
+    const int i = columnIndex(column);
+    if (i < 0)
+        throw DbError(QStringLiteral("结果中没有列“%1”。").arg(column));
+    setValue(i, value);
+}
+
+void Recordset::addNew()
+{
+    checkEditable();
+    if (!eof())
+        update();
+    Row row;
+    row.values.resize(m_columns.size());
+    row.changed.fill(false, m_columns.size());
+    row.isNew = true;
+    m_rows << row;
+    m_current = m_rows.size() - 1;
+}
+
+void Recordset::update()
+{
+    if (!m_open || !m_editable || eof())
+        return;
+    Row& row = m_rows[m_current];
+    QStringList columns;
+    QVariantList values;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (row.changed[i]) {
+            columns << m_columns[i];
+            values << row.values[i];
+        }
+    }
+    if (columns.isEmpty() && !row.isNew)
+        return;
+    if (row.isNew) {
+        QStringList marks;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            marks << QStringLiteral("?");
+        const QString sql = columns.isEmpty()
+            ? QStringLiteral("insert into %1 () values ()").arg(m_table)
+            : QStringLiteral("insert into %1 (%2) values (%3)")
+                  .arg(m_table, columns.join(QStringLiteral(",")), marks.join(QStringLiteral(",")));
+        execute(*m_connection, sql, values);
+        if (Schema::keyIsGenerated(m_table)) {
+            const odbc::Result id = m_connection->execute(QStringLiteral("select last_insert_id()"));
+            if (!id.rows.isEmpty())
+                row.values[m_keyIndex] = id.rows.first().value(0);
+        }
+        row.isNew = false;
+    } else {
+        QStringList sets;
+        for (const QString& c : columns)
+            sets << c + QStringLiteral("=?");
+        values << row.key;
+        execute(*m_connection,
+                QStringLiteral("update %1 set %2 where %3=?")
+                    .arg(m_table, sets.join(QStringLiteral(",")), m_columns[m_keyIndex]),
+                values);
+    }
+    row.key = row.values[m_keyIndex];
+    row.changed.fill(false);
+}
+
+void Recordset::deleteCurrent()
+{
+    checkEditable();
+    Row& row = currentRow();
+    if (!row.isNew) {
+        execute(*m_connection, QStringLiteral("delete from %1 where %2=?").arg(m_table, m_columns[m_keyIndex]),
+                {row.key});
+    }
+    row.deleted = true;
+}
+
+// ---- the shared objects and the patterns ---------------------------------------------------
+
+Connection& SharedConnection()
+{
+    static Connection connection;
+    return connection;
+}
+
+Recordset& SharedRecordset()
+{
+    static Recordset recordset;
+    return recordset;
+}
+
+static void openShared(ConnectionKind kind)
+{
+    SharedRecordset().close();
+    SharedConnection().open(kind);
+}
+
+void OpenTemplateConnection() { openShared(ConnectionKind::Template); }
+void OpenServerConnection() { openShared(ConnectionKind::Server); }
+void OpenUserConnection() { openShared(ConnectionKind::User); }
+
+void CloseConnection()
+{
+    SharedRecordset().close();
+    SharedConnection().close();
+}
+
+void OpenReadOnly(const QString& sql, const QVariantList& params)
+{
+    SharedRecordset().open(SharedConnection(), sql, params, false);
+}
+
+void OpenForEdit(const QString& sql, const QVariantList& params)
+{
+    SharedRecordset().open(SharedConnection(), sql, params, true);
+}
+
+void RunStatement(const QString& sql, const QVariantList& params)
+{
+    SharedRecordset().close();
+    execute(SharedConnection(), sql, params);
+}
+
+int ExecuteStatement(const QString& sql, const QVariantList& params)
+{
+    return execute(SharedConnection(), sql, params);
+}
+
+void SaveAndClose()
+{
+    SharedRecordset().update();
+    CloseConnection();
+}
+
+Transaction::Transaction()
+{
+    SharedConnection().beginTransaction();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        SharedConnection().rollback();
+}
+
+void Transaction::commit()
+{
+    m_done = true;
+    SharedConnection().commit();
+}
+
+} // namespace conn

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "db/DbError.h"
+#include "db/Odbc.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVector>
+
+#include <optional>
+
+// Database access. One connection and one result set serve the whole process; every user
+// action opens a connection of one of three kinds, reads or changes rows, and closes it.
+// Values always travel as bound parameters ("?" in the SQL text), never inside it.
+// Every failure throws DbError; the window that started the action shows its message.
+namespace conn {
+
+enum class ConnectionKind {
+    Template, // the template database asjk (the user table)
+    Server,   // the server without a database (creating user databases)
+    User,     // the logged-in user's own database, exchanging text in GB2312
+};
+
+// The ODBC connection text of a kind, built from the database settings file.
+QString connectionText(ConnectionKind kind);
+
+class Connection {
+public:
+    ~Connection();
+    // Opens a fresh connection of kind, replacing (and closing) any open one.
+    void open(ConnectionKind kind);
+    void close();
+    bool isOpen() const;
+    ConnectionKind kind() const { return m_kind; }
+    // Runs sql with params; throws DbError when the connection is closed or the server refuses.
+    odbc::Result execute(const QString& sql, const QVariantList& params = {});
+
+    void beginTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+private:
+    odbc::Connection m_odbc;
+    ConnectionKind m_kind = ConnectionKind::Template;
+    bool m_inTransaction = false;
+};
+
+// A result fetched whole into memory, optionally editable. Edits are written back by key
+// (the table's key column must be among the selected columns, as with "select *").
+class Recordset {
+public:
+    void open(Connection& connection, const QString& sql, const QVariantList& params, bool editable);
+    // Drops the rows; a change not yet saved is discarded.
+    void close();
+    bool isOpen() const { return m_open; }
+
+    bool eof() const { return m_current >= m_rows.size(); }
+    // Saves the current row when it was changed, then moves to the next row.
+    void moveNext();
+    void moveFirst();
+    // The number of rows (rows deleted through this result are no longer counted).
+    int recordCount() const;
+
+    int columnCount() const { return int(m_columns.size()); }
+    QString columnName(int position) const { return m_columns.value(position); }
+
+    QVariant value(const QString& column) const;
+    QVariant value(int position) const;
+    // The value as text: empty for null, "yyyy-mm-dd" for a date.
+    QString text(const QString& column) const;
+    QString text(int position) const;
+    // The value as a number by the leading-number rule (null and non-numbers count as 0).
+    double number(const QString& column) const;
+    double number(int position) const;
+    bool isNull(const QString& column) const;
+
+    void setValue(const QString& column, const QVariant& value);
+    void setValue(int position, const QVariant& value);
+
+    // Appends an empty row and makes it current (saving a changed current row first).
+    void addNew();
+    // Writes the current row's changes; a new row gets its server-assigned key back.
+    void update();
+    // Deletes the current row from the table; moveNext() then goes on to the next row.
+    void deleteCurrent();
+
+private:
+    struct Row {
+        QVector<QVariant> values;
+        QVector<bool> changed;
+        QVariant key; // the key value as read, used to find the row when writing back
+        bool isNew = false;
+        bool deleted = false;
+    };
+
+    int columnIndex(const QString& column) const;
+    Row& currentRow();
+    const Row& currentRow() const;
+    void skipDeleted();
+    void checkEditable() const;
+
+    Connection* m_connection = nullptr;
+    bool m_open = false;
+    bool m_editable = false;
+    QString m_table;
+    int m_keyIndex = -1;
+    QVector<QString> m_columns;
+    QVector<Row> m_rows;
+    qsizetype m_current = 0;
+};
+
+// Runs sql with params on connection; returns the number of rows it changed.
+int execute(Connection& connection, const QString& sql, const QVariantList& params = {});
+// Refuses (with DbError) text that the user connection would turn into "?".
+void checkTransferable(const Connection& connection, const QVariant& value);
+
+Connection& SharedConnection();
+Recordset& SharedRecordset();
+
+void OpenTemplateConnection();
+void OpenServerConnection();
+void OpenUserConnection();
+void CloseConnection();
+
+void OpenReadOnly(const QString& sql, const QVariantList& params = {});
+void OpenForEdit(const QString& sql, const QVariantList& params = {});
+// Statements that return no rows (creating a database or a table).
+void RunStatement(const QString& sql, const QVariantList& params = {});
+// A statement executed directly on the connection; returns the rows it changed.
+int ExecuteStatement(const QString& sql, const QVariantList& params = {});
+// Saves the current row's pending change, then closes the connection.
+void SaveAndClose();
+
+// One user action that writes several rows: everything between construction and commit()
+// is one transaction on SharedConnection(); leaving the scope without commit() rolls back.
+class Transaction {
+public:
+    Transaction();
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    bool m_done = false;
+};
+
+} // namespace conn

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Facts about the tables that the data layer needs beyond the SQL files.
+namespace Schema {
+
+// The six tables of every user database, in the order they are copied at registration.
+QStringList userTables();
+
+// The key column of a table, used to write back edited rows; empty for unknown tables.
+QString keyColumn(const QString& table);
+
+// Whether the key is assigned by the server (auto-increment) when a row is added.
+bool keyIsGenerated(const QString& table);
+
+} // namespace Schema
