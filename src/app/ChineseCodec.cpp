@@ -30,6 +30,9 @@ std::optional<QByteArray> convert(const char* to, const char* from, const QByteA
 
 namespace ChineseCodec {
 
+// Decodes what can be decoded, byte pair by byte pair, rather than lose the whole value.
+static QString decode(const char* codePage, const QByteArray& bytes);
+
 std::optional<QByteArray> toGbk(const QString& text)
 {
     return convert("GBK", "UTF-8", text.toUtf8());
@@ -37,9 +40,23 @@ std::optional<QByteArray> toGbk(const QString& text)
 
 QString fromGbk(const QByteArray& bytes)
 {
-    if (auto utf8 = convert("UTF-8", "GBK", bytes))
+    return decode("GBK", bytes);
+}
+
+std::optional<QByteArray> toGb2312(const QString& text)
+{
+    return convert("GB2312", "UTF-8", text.toUtf8());
+}
+
+QString fromGb2312(const QByteArray& bytes)
+{
+    return decode("GB2312", bytes);
+}
+
+QString decode(const char* codePage, const QByteArray& bytes)
+{
+    if (auto utf8 = convert("UTF-8", codePage, bytes))
         return QString::fromUtf8(*utf8);
-    // Decode what can be decoded, byte pair by byte pair, rather than lose the whole value.
     QString out;
     for (qsizetype i = 0; i < bytes.size();) {
         const uchar c = uchar(bytes[i]);
@@ -48,7 +65,7 @@ QString fromGbk(const QByteArray& bytes)
             ++i;
             continue;
         }
-        auto pair = convert("UTF-8", "GBK", bytes.mid(i, 2));
+        auto pair = convert("UTF-8", codePage, bytes.mid(i, 2));
         out += pair ? QString::fromUtf8(*pair) : QString(QChar::ReplacementCharacter);
         i += 2;
     }

@@ -13,6 +13,10 @@ namespace ChineseCodec {
 std::optional<QByteArray> toGbk(const QString& text);
 // GBK bytes as text; undecodable bytes become U+FFFD.
 QString fromGbk(const QByteArray& bytes);
+// Text as GB2312 bytes; nothing when a character has no GB2312 form.
+std::optional<QByteArray> toGb2312(const QString& text);
+// GB2312 bytes as text; undecodable bytes become U+FFFD.
+QString fromGb2312(const QByteArray& bytes);
 // True when every character of text exists in GB2312, so it survives the user connection.
 bool fitsGb2312(const QString& text);
 // The first character of text that GB2312 cannot hold (two code units for a surrogate

@@ -47,10 +47,12 @@ QString connectionText(ConnectionKind kind)
     const QString account = QStringLiteral(";uid=") + odbcValue(s.uid) + QStringLiteral(";pwd=") + odbcValue(s.pwd);
     const QString driver = QStringLiteral("Driver={") + odbcDriverName() + QStringLiteral("};");
     switch (kind) {
+    // Text travels as bytes in the connection's character set (see Odbc.h); the template
+    // and server connections name theirs so that the bytes are known to be UTF-8.
     case ConnectionKind::Template:
-        return driver + server + account + QStringLiteral(";database=asjk");
+        return driver + server + account + QStringLiteral(";database=asjk;CHARSET=utf8mb4");
     case ConnectionKind::Server:
-        return driver + server + account;
+        return driver + server + account + QStringLiteral(";CHARSET=utf8mb4");
     case ConnectionKind::User: {
         const QString user = loginState().CurrentUser;
         const QString problem = DatabaseName::problem(user);
@@ -77,7 +79,8 @@ void Connection::open(ConnectionKind kind)
     close();
     const QString text = connectionText(kind);
     try {
-        m_odbc.open(text);
+        m_odbc.open(text, kind == ConnectionKind::User ? odbc::Connection::Encoding::Gb2312
+                                                       : odbc::Connection::Encoding::Utf8);
     } catch (const DbError& e) {
         throw DbError(QStringLiteral("无法连接数据库服务器：") + e.message());
     }

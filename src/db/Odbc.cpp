@@ -1,54 +1,37 @@
 #include "db/Odbc.h"
 
+#include "app/ChineseCodec.h"
+
 #include <QDate>
 #include <QDateTime>
 
 #include <sql.h>
 #include <sqlext.h>
-#include <sqlucode.h>
-
-#include <string>
-
-static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC must use 16-bit wide characters");
 
 namespace odbc {
 
 namespace {
 
-std::u16string wide(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
-}
-
-SQLWCHAR* sqlw(std::u16string& s)
-{
-    return reinterpret_cast<SQLWCHAR*>(s.data());
-}
-
-QString diagnostics(SQLSMALLINT type, SQLHANDLE handle)
+QString diagnostics(SQLSMALLINT type, SQLHANDLE handle, Connection::Encoding encoding)
 {
     QStringList messages;
     for (SQLSMALLINT i = 1;; ++i) {
-        SQLWCHAR state[8] = {};
-        SQLWCHAR text[1024] = {};
+        SQLCHAR state[8] = {};
+        SQLCHAR text[2048] = {};
         SQLINTEGER native = 0;
         SQLSMALLINT length = 0;
-        const SQLRETURN rc = SQLGetDiagRecW(type, handle, i, state, &native, text, 1023, &length);
+        const SQLRETURN rc = SQLGetDiagRec(type, handle, i, state, &native, text, sizeof text - 1, &length);
         if (!SQL_SUCCEEDED(rc))
             break;
-        QString message = QString::fromUtf16(reinterpret_cast<const char16_t*>(text));
+        const QByteArray bytes(reinterpret_cast<const char*>(text));
+        QString message = encoding == Connection::Encoding::Gb2312 ? ChineseCodec::fromGb2312(bytes)
+                                                                    : QString::fromUtf8(bytes);
         // Drop the driver's "[vendor][version]" prefixes: the user needs the server's words.
         while (message.startsWith(u'[') && message.indexOf(u']') > 0)
             message = message.mid(message.indexOf(u']') + 1);
         messages << message.trimmed();
     }
     return messages.isEmpty() ? QStringLiteral("未知的数据库错误") : messages.join(u' ');
-}
-
-void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle)
-{
-    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
-        throw DbError(diagnostics(type, handle));
 }
 
 SQLHENV environment()
@@ -60,63 +43,6 @@ SQLHENV environment()
         return h;
     }();
     return env;
-}
-
-// One bound parameter's storage, kept alive until the statement has run.
-struct Parameter {
-    std::u16string text;
-    long long integer = 0;
-    double real = 0;
-    SQLLEN indicator = 0;
-};
-
-void bind(SQLHSTMT stmt, SQLUSMALLINT index, const QVariant& value, Parameter& p)
-{
-    SQLRETURN rc;
-    const int type = value.typeId();
-    if (value.isNull()) {
-        p.indicator = SQL_NULL_DATA;
-        rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 1, 0, nullptr, 0,
-                              &p.indicator);
-    } else if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
-               || type == QMetaType::Short || type == QMetaType::Bool) {
-        p.integer = value.toLongLong();
-        rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &p.integer, 0, nullptr);
-    } else if (type == QMetaType::Double) {
-        p.real = value.toDouble();
-        rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &p.real, 0, nullptr);
-    } else {
-        const QString text = type == QMetaType::QDate ? value.toDate().toString(QStringLiteral("yyyy-MM-dd"))
-                                                      : value.toString();
-        p.text = wide(text);
-        p.indicator = SQLLEN(p.text.size() * sizeof(char16_t));
-        const SQLULEN columnSize = p.text.empty() ? 1 : p.text.size();
-        rc = SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, columnSize, 0,
-                              p.text.data(), p.indicator, &p.indicator);
-    }
-    check(rc, SQL_HANDLE_STMT, stmt);
-}
-
-// Reads one column of the current row as UTF-16 text, in pieces for long values.
-bool readText(SQLHSTMT stmt, SQLUSMALLINT column, QString& out)
-{
-    out.clear();
-    char16_t buffer[1024];
-    for (;;) {
-        SQLLEN length = 0;
-        const SQLRETURN rc = SQLGetData(stmt, column, SQL_C_WCHAR, buffer, sizeof buffer, &length);
-        if (rc == SQL_NO_DATA)
-            break;
-        check(rc, SQL_HANDLE_STMT, stmt);
-        if (length == SQL_NULL_DATA)
-            return false;
-        const qsizetype capacity = qsizetype(sizeof buffer / sizeof(char16_t)) - 1;
-        const qsizetype got = (length == SQL_NO_TOTAL || length / 2 > capacity) ? capacity : length / 2;
-        out += QStringView(buffer, got);
-        if (rc == SQL_SUCCESS)
-            break;
-    }
-    return true;
 }
 
 QVariant convert(const QString& text, SQLSMALLINT sqlType)
@@ -141,9 +67,18 @@ QVariant convert(const QString& text, SQLSMALLINT sqlType)
 
 } // namespace
 
+// One bound parameter's storage, kept alive until the statement has run.
+struct Connection::Parameter {
+    QByteArray text;
+    long long integer = 0;
+    double real = 0;
+    SQLLEN indicator = 0;
+};
+
 struct Connection::Handles {
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool connected = false;
+    Encoding encoding = Encoding::Utf8;
 };
 
 Connection::Connection()
@@ -156,17 +91,36 @@ Connection::~Connection()
     close();
 }
 
-void Connection::open(const QString& connectionText)
+QByteArray Connection::encode(const QString& text) const
+{
+    if (m_handles->encoding == Encoding::Utf8)
+        return text.toUtf8();
+    if (auto bytes = ChineseCodec::toGb2312(text))
+        return *bytes;
+    throw DbError(QStringLiteral("“%1”中含有无法保存的字符“%2”，请改用其他文字。")
+                      .arg(text, ChineseCodec::firstOutsideGb2312(text)));
+}
+
+QString Connection::decode(const QByteArray& bytes) const
+{
+    return m_handles->encoding == Encoding::Utf8 ? QString::fromUtf8(bytes) : ChineseCodec::fromGb2312(bytes);
+}
+
+void Connection::open(const QString& connectionText, Encoding encoding)
 {
     close();
-    check(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &m_handles->dbc), SQL_HANDLE_ENV, environment());
-    std::u16string text = wide(connectionText);
-    SQLWCHAR out[1024];
+    m_handles->encoding = encoding;
+    const SQLRETURN allocated = SQLAllocHandle(SQL_HANDLE_DBC, environment(), &m_handles->dbc);
+    if (!SQL_SUCCEEDED(allocated))
+        throw DbError(QStringLiteral("ODBC 驱动管理器不可用。"));
+    QByteArray text = encode(connectionText);
+    SQLCHAR out[1024];
     SQLSMALLINT outLength = 0;
-    const SQLRETURN rc = SQLDriverConnectW(m_handles->dbc, nullptr, sqlw(text), SQLSMALLINT(text.size()), out, 1023,
-                                           &outLength, SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc = SQLDriverConnect(m_handles->dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                          SQLSMALLINT(text.size()), out, sizeof out - 1, &outLength,
+                                          SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
-        const QString why = diagnostics(SQL_HANDLE_DBC, m_handles->dbc);
+        const QString why = diagnostics(SQL_HANDLE_DBC, m_handles->dbc, encoding);
         SQLFreeHandle(SQL_HANDLE_DBC, m_handles->dbc);
         m_handles->dbc = SQL_NULL_HDBC;
         throw DbError(why);
@@ -194,21 +148,27 @@ Result Connection::execute(const QString& sql, const QVariantList& params)
     if (!isOpen())
         throw DbError(QStringLiteral("数据库连接尚未打开。"));
     SQLHSTMT stmt = SQL_NULL_HSTMT;
-    check(SQLAllocHandle(SQL_HANDLE_STMT, m_handles->dbc, &stmt), SQL_HANDLE_DBC, m_handles->dbc);
+    const Encoding encoding = m_handles->encoding;
+    auto check = [&](SQLRETURN rc) {
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+            throw DbError(diagnostics(SQL_HANDLE_STMT, stmt, encoding));
+    };
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_handles->dbc, &stmt)))
+        throw DbError(diagnostics(SQL_HANDLE_DBC, m_handles->dbc, encoding));
     struct StatementGuard {
         SQLHSTMT h;
         ~StatementGuard() { SQLFreeHandle(SQL_HANDLE_STMT, h); }
     } guard{stmt};
 
-    std::u16string text = wide(sql);
+    QByteArray text = encode(sql);
     QVector<Parameter> storage(params.size());
     if (params.isEmpty()) {
-        check(SQLExecDirectW(stmt, sqlw(text), SQLINTEGER(text.size())), SQL_HANDLE_STMT, stmt);
+        check(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
     } else {
-        check(SQLPrepareW(stmt, sqlw(text), SQLINTEGER(text.size())), SQL_HANDLE_STMT, stmt);
+        check(SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
         for (qsizetype i = 0; i < params.size(); ++i)
-            bind(stmt, SQLUSMALLINT(i + 1), params[i], storage[i]);
-        check(SQLExecute(stmt), SQL_HANDLE_STMT, stmt);
+            bindParameter(stmt, SQLUSMALLINT(i + 1), params[i], storage[i], check);
+        check(SQLExecute(stmt));
     }
 
     Result result;
@@ -217,35 +177,86 @@ Result Connection::execute(const QString& sql, const QVariantList& params)
     result.affectedRows = affected;
 
     SQLSMALLINT columnCount = 0;
-    check(SQLNumResultCols(stmt, &columnCount), SQL_HANDLE_STMT, stmt);
+    check(SQLNumResultCols(stmt, &columnCount));
     QVector<SQLSMALLINT> types(columnCount);
     for (SQLSMALLINT c = 1; c <= columnCount; ++c) {
-        SQLWCHAR name[512] = {};
+        SQLCHAR name[512] = {};
         SQLSMALLINT nameLength = 0;
         SQLULEN size = 0;
         SQLSMALLINT decimals = 0;
         SQLSMALLINT nullable = 0;
-        check(SQLDescribeColW(stmt, c, name, 511, &nameLength, &types[c - 1], &size, &decimals, &nullable),
-              SQL_HANDLE_STMT, stmt);
-        // The name up to its NUL, not nameLength (see the note in the header).
-        result.columns << QString::fromUtf16(reinterpret_cast<const char16_t*>(name));
+        check(SQLDescribeCol(stmt, c, name, sizeof name - 1, &nameLength, &types[c - 1], &size, &decimals,
+                             &nullable));
+        result.columns << decode(QByteArray(reinterpret_cast<const char*>(name)));
     }
     if (columnCount == 0)
         return result;
+    QByteArray value;
     for (;;) {
         const SQLRETURN rc = SQLFetch(stmt);
         if (rc == SQL_NO_DATA)
             break;
-        check(rc, SQL_HANDLE_STMT, stmt);
+        check(rc);
         QVector<QVariant> row(columnCount);
-        QString value;
         for (SQLSMALLINT c = 1; c <= columnCount; ++c) {
-            if (readText(stmt, SQLUSMALLINT(c), value))
-                row[c - 1] = convert(value, types[c - 1]);
+            if (readBytes(stmt, SQLUSMALLINT(c), value, check))
+                row[c - 1] = convert(decode(value), types[c - 1]);
         }
         result.rows << row;
     }
     return result;
+}
+
+template <typename Check>
+void Connection::bindParameter(void* statement, unsigned short index, const QVariant& value, Parameter& p,
+                               const Check& check) const
+{
+    SQLHSTMT stmt = statement;
+    const int type = value.typeId();
+    if (value.isNull()) {
+        p.indicator = SQL_NULL_DATA;
+        check(SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0,
+                               &p.indicator));
+    } else if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt
+               || type == QMetaType::Short || type == QMetaType::Bool) {
+        p.integer = value.toLongLong();
+        check(SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &p.integer, 0,
+                               nullptr));
+    } else if (type == QMetaType::Double) {
+        p.real = value.toDouble();
+        check(SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &p.real, 0, nullptr));
+    } else {
+        p.text = encode(type == QMetaType::QDate ? value.toDate().toString(QStringLiteral("yyyy-MM-dd"))
+                                                 : value.toString());
+        p.indicator = SQLLEN(p.text.size());
+        const SQLULEN columnSize = p.text.isEmpty() ? 1 : SQLULEN(p.text.size());
+        check(SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, columnSize, 0, p.text.data(),
+                               p.indicator, &p.indicator));
+    }
+}
+
+template <typename Check>
+bool Connection::readBytes(void* statement, unsigned short column, QByteArray& out, const Check& check) const
+{
+    SQLHSTMT stmt = statement;
+    out.clear();
+    char buffer[4096];
+    for (;;) {
+        SQLLEN length = 0;
+        const SQLRETURN rc = SQLGetData(stmt, column, SQL_C_CHAR, buffer, sizeof buffer, &length);
+        if (rc == SQL_NO_DATA)
+            break;
+        check(rc);
+        if (length == SQL_NULL_DATA)
+            return false;
+        // A piece fills the buffer but for its terminating NUL unless it is the last one.
+        const qsizetype capacity = qsizetype(sizeof buffer) - 1;
+        const qsizetype got = (length == SQL_NO_TOTAL || length > capacity) ? capacity : qsizetype(length);
+        out.append(buffer, got);
+        if (rc == SQL_SUCCESS)
+            break;
+    }
+    return true;
 }
 
 void Connection::setAutoCommit(bool on)
@@ -253,17 +264,20 @@ void Connection::setAutoCommit(bool on)
     const SQLRETURN rc = SQLSetConnectAttr(m_handles->dbc, SQL_ATTR_AUTOCOMMIT,
                                            reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
                                            SQL_IS_UINTEGER);
-    check(rc, SQL_HANDLE_DBC, m_handles->dbc);
+    if (!SQL_SUCCEEDED(rc))
+        throw DbError(diagnostics(SQL_HANDLE_DBC, m_handles->dbc, m_handles->encoding));
 }
 
 void Connection::commit()
 {
-    check(SQLEndTran(SQL_HANDLE_DBC, m_handles->dbc, SQL_COMMIT), SQL_HANDLE_DBC, m_handles->dbc);
+    if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_handles->dbc, SQL_COMMIT)))
+        throw DbError(diagnostics(SQL_HANDLE_DBC, m_handles->dbc, m_handles->encoding));
 }
 
 void Connection::rollback()
 {
-    check(SQLEndTran(SQL_HANDLE_DBC, m_handles->dbc, SQL_ROLLBACK), SQL_HANDLE_DBC, m_handles->dbc);
+    if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_handles->dbc, SQL_ROLLBACK)))
+        throw DbError(diagnostics(SQL_HANDLE_DBC, m_handles->dbc, m_handles->encoding));
 }
 
 } // namespace odbc

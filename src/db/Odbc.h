@@ -9,12 +9,14 @@
 
 #include <memory>
 
-// A small layer straight over the ODBC API (unixODBC, wide-character functions).
-// Qt 6.4's ODBC plugin appends a NUL character to every bound text parameter (a date
-// text is then refused, a name is stored one character longer) and takes the driver's
-// column-name lengths at face value, which MariaDB Connector/ODBC reports too short for
-// names with some Chinese characters; this layer binds exact lengths and reads names
-// up to their terminating NUL.
+// A small layer straight over the ODBC API (unixODBC), exchanging text as bytes in the
+// connection's character set and converting it here.
+// Why not Qt's ODBC plugin: Qt 6.4's plugin appends a NUL character to every bound text
+// parameter (a date text is refused, a name is stored one character longer).
+// Why not the wide-character functions: MariaDB Connector/ODBC 3.1 miscounts UTF-16 text
+// holding characters such as 还 (U+8FD8) or 这 (U+8FD9), whose low byte looks like a
+// surrogate: it cuts values and column names short and fails parameters with "Memory
+// allocation error".
 namespace odbc {
 
 struct Result {
@@ -30,8 +32,11 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Connects with an ODBC connection text; throws DbError with the driver's message.
-    void open(const QString& connectionText);
+    enum class Encoding { Utf8, Gb2312 };
+
+    // Connects with an ODBC connection text whose CHARSET is the one named by encoding;
+    // throws DbError with the driver's message.
+    void open(const QString& connectionText, Encoding encoding);
     void close();
     bool isOpen() const;
 
@@ -45,6 +50,15 @@ public:
     void rollback();
 
 private:
+    struct Parameter;
+    QByteArray encode(const QString& text) const;
+    QString decode(const QByteArray& bytes) const;
+    template <typename Check>
+    void bindParameter(void* statement, unsigned short index, const QVariant& value, Parameter& p,
+                       const Check& check) const;
+    template <typename Check>
+    bool readBytes(void* statement, unsigned short column, QByteArray& out, const Check& check) const;
+
     struct Handles;
     std::unique_ptr<Handles> m_handles;
 };

@@ -4,6 +4,7 @@
 #include "app/NumberText.h"
 #include "db/Conn.h"
 
+#include <QDateTime>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,10 +126,24 @@ private slots:
         loginState().CurrentUser = db.name();
     }
 
+    void chineseUserNameOpensItsDatabase()
+    {
+        const QString name = u"张三_"_qs + QString::number(QDateTime::currentMSecsSinceEpoch() % 1000000);
+        execOnServer(u"create database "_qs + name);
+        const QString saved = loginState().CurrentUser;
+        loginState().CurrentUser = name;
+        DB_TRY(OpenUserConnection(); OpenReadOnly(u"select database()"_qs));
+        QCOMPARE(SharedRecordset().text(0), name);
+        CloseConnection();
+        loginState().CurrentUser = saved;
+        execOnServer(u"drop database "_qs + name);
+    }
+
     void textRoundTrip_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addRow("chinese") << u"宜人贷平台"_qs;
+        QTest::addRow("chinese the driver miscounts in UTF-16") << u"到期还本付息这"_qs;
         QTest::addRow("quote") << u"O'Brien's"_qs;
         QTest::addRow("backslash and percent") << u"a\\b%_c"_qs;
         QTest::addRow("127 chars") << QString(127, u'x');

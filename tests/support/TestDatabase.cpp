@@ -21,7 +21,7 @@ void openCheckConnection(odbc::Connection& connection, const QString& database)
     if (!database.isEmpty())
         text += QStringLiteral(";database=") + database;
     try {
-        connection.open(text + QStringLiteral(";CHARSET=utf8mb4"));
+        connection.open(text, odbc::Connection::Encoding::Utf8);
     } catch (const DbError& e) {
         throw std::runtime_error("test check connection failed: " + e.message().toStdString());
     }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "lending/Schedule.h"
+
+#include <QList>
+
+// Stored loans: one jcxq row per loan, one dsmx row per instalment ("否"), and a reward row
+// ("奖") before them when the loan carries a reward. Every function here runs on the user's
+// database as one transaction: it either writes everything or nothing, and throws DbError.
+namespace LoanStore {
+
+enum class SaveMode { Add, Modify };
+
+enum class SaveOutcome {
+    Saved,
+    LoanMissing, // modify mode: the loan no longer exists; no instalment rows were written
+};
+
+struct SaveResult {
+    SaveOutcome outcome = SaveOutcome::Saved;
+    int loanId = 0; // JLID of the saved loan
+};
+
+// Writes the loan and exactly the given rows (the rows the user saw, not recomputed).
+// Add mode also takes the amount from the platform's available balance and adds the reward
+// (an amount below 0 leaves the balance alone; the balance never goes below the reward).
+// Modify mode overwrites the loan, returns its received totals to 0 and replaces all its
+// instalment rows, whatever their state; the platform balance is not touched.
+SaveResult SaveLoan(const LoanTerms& terms, const QList<ScheduleRow>& rows, SaveMode mode, int editLoanId);
+
+// Removes the loan and every dsmx row of it; false when the loan row was already gone.
+bool DeleteLoan(int loanId);
+
+// Whether the loan has instalments already received ("是") or transferred ("转"), which a
+// modification would discard.
+bool HasCollectionHistory(int loanId);
+
+// A stored loan as the loan window shows it again.
+struct StoredLoan {
+    int id = 0;
+    LoanTerms terms;
+};
+// Reads a loan by its JLID; nothing when it does not exist.
+std::optional<StoredLoan> LoadLoan(int loanId);
+
+} // namespace LoanStore

@@ -1,0 +1,172 @@
+#include "support/TestDatabase.h"
+
+#include "db/DbError.h"
+#include "lending/LoanStore.h"
+
+#include <QTest>
+
+using namespace LoanStore;
+
+namespace {
+
+LoanTerms monthlyLoan(double amount, double reward = 0)
+{
+    LoanTerms t;
+    t.platform = u"人人贷"_qs;
+    t.amount = amount;
+    t.loanDate = QDate(2016, 1, 15);
+    t.term = 3;
+    t.unit = TermUnit::Months;
+    t.method = RepayMethod::MonthlyInterestByMonth;
+    t.rate = 12;
+    t.fee = 0;
+    t.fixedDay = 15;
+    t.reward = reward;
+    return t;
+}
+
+int save(const LoanTerms& terms, SaveMode mode = SaveMode::Add, int id = 0)
+{
+    return SaveLoan(terms, ComputeSchedule(terms).rows, mode, id).loanId;
+}
+
+} // namespace
+
+class TestLoanStore : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY2(TestDatabase::available(), "run the tests through scripts/test.sh"); }
+
+    void newLoanWritesLoanRewardAndInstalments()
+    {
+        TestDatabase db;
+        const int id = save(monthlyLoan(10000, 50));
+        QVERIFY(id > 0);
+        QCOMPARE(db.rows(u"select 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 借出日期, 借出期限, 还款方式, 利率, "
+                         "管理费, 固定还款日, 奖励金额, 期号, 到期日期, 最近收款日 from jcxq"_qs),
+                 QStringList(u"人人贷|10000.00|300.00|0.00|0.00|2016-01-15|3月|0|12.00|0.00|15|50.00|0/3|"
+                             "2016-04-15|2016-02-15"_qs));
+        // The reward row comes first, then the instalments in order.
+        QCOMPARE(db.rows(u"select jgid, 平台名称, 期号, 待收, 本金, 利息, 到期时间, 还款方式, 是否还款 from dsmx "
+                         "order by gjid"_qs),
+                 QStringList({QString::number(id) + u"|人人贷|0/0|50.00|0.00|50.00|2016-01-15|按月每月付息|奖"_qs,
+                              QString::number(id) + u"|人人贷|1/3|100.00|0.00|100.00|2016-02-15|按月每月付息|否"_qs,
+                              QString::number(id) + u"|人人贷|2/3|100.00|0.00|100.00|2016-03-15|按月每月付息|否"_qs,
+                              QString::number(id) + u"|人人贷|3/3|10100.00|10000.00|100.00|2016-04-15|按月每月付息|否"_qs}));
+    }
+
+    void platformBalance_data()
+    {
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("reward");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("balance short: nothing left") << u"3000.00"_qs << 10000.0 << 0.0 << u"0.00"_qs;
+        QTest::addRow("balance enough") << u"12000.50"_qs << 10000.0 << 0.0 << u"2000.50"_qs;
+        QTest::addRow("reward added after the amount") << u"12000.50"_qs << 10000.0 << 50.0 << u"2050.50"_qs;
+        QTest::addRow("short balance keeps the reward") << u"100.00"_qs << 10000.0 << 50.0 << u"50.00"_qs;
+        QTest::addRow("exactly used up") << u"10000.00"_qs << 10000.0 << 0.0 << u"0.00"_qs;
+        QTest::addRow("negative amount leaves it") << u"3000.00"_qs << -5000.0 << 50.0 << u"3000.00"_qs;
+        QTest::addRow("cents") << u"0.30"_qs << 0.1 << 0.0 << u"0.20"_qs;
+    }
+    void platformBalance()
+    {
+        QFETCH(QString, balance);
+        QFETCH(double, amount);
+        QFETCH(double, reward);
+        QFETCH(QString, expected);
+        TestDatabase db;
+        db.exec(u"insert into ptsz (平台名称, 网址, 可用余额) values ('人人贷', 'x', ?)"_qs, {balance});
+        save(monthlyLoan(amount, reward));
+        QCOMPARE(db.scalar(u"select 可用余额 from ptsz"_qs), expected);
+    }
+
+    void modifyRegeneratesAndKeepsBalance()
+    {
+        TestDatabase db;
+        db.exec(u"insert into ptsz (平台名称, 网址, 可用余额) values ('人人贷', 'x', 20000)"_qs);
+        const int id = save(monthlyLoan(10000, 50));
+        db.exec(u"update dsmx set 是否还款='是' where 期号='1/3'"_qs);
+        db.exec(u"update jcxq set 已收利息=100"_qs);
+        LoanTerms changed = monthlyLoan(5000);
+        changed.term = 2;
+        const SaveResult r = SaveLoan(changed, ComputeSchedule(changed).rows, SaveMode::Modify, id);
+        QCOMPARE(r.outcome, SaveOutcome::Saved);
+        QCOMPARE(db.rows(u"select JLID, 借出金额, 已收利息, 期号, 奖励金额 from jcxq"_qs),
+                 QStringList(QString::number(id) + u"|5000.00|0.00|0/2|0.00"_qs));
+        QCOMPARE(db.rows(u"select 期号, 是否还款 from dsmx order by gjid"_qs),
+                 QStringList({u"1/2|否"_qs, u"2/2|否"_qs}));
+        QCOMPARE(db.scalar(u"select 可用余额 from ptsz"_qs), u"10050.00"_qs);
+    }
+
+    void modifyOfAVanishedLoanWritesNoInstalments()
+    {
+        TestDatabase db;
+        const int id = save(monthlyLoan(10000));
+        db.exec(u"delete from jcxq"_qs);
+        const SaveResult r = SaveLoan(monthlyLoan(1000), ComputeSchedule(monthlyLoan(1000)).rows, SaveMode::Modify, id);
+        QCOMPARE(r.outcome, SaveOutcome::LoanMissing);
+        QCOMPARE(db.scalar(u"select count(*) from dsmx"_qs), u"0"_qs);
+        QCOMPARE(db.scalar(u"select count(*) from jcxq"_qs), u"0"_qs);
+    }
+
+    void deleteRemovesLoanAndAllItsRows()
+    {
+        TestDatabase db;
+        const int keep = save(monthlyLoan(1000));
+        const int id = save(monthlyLoan(10000, 50));
+        db.exec(u"update dsmx set 是否还款='转' where jgid=? and 期号='2/3'"_qs, {id});
+        QVERIFY(HasCollectionHistory(id));
+        QVERIFY(!HasCollectionHistory(keep));
+        QVERIFY(DeleteLoan(id));
+        QVERIFY(!DeleteLoan(id));
+        QCOMPARE(db.scalar(u"select count(*) from dsmx where jgid=?"_qs, {id}), u"0"_qs);
+        QCOMPARE(db.scalar(u"select count(*) from dsmx where jgid=?"_qs, {keep}), u"3"_qs);
+        QCOMPARE(db.rows(u"select JLID from jcxq"_qs), QStringList(QString::number(keep)));
+    }
+
+    void failedSaveLeavesNothing()
+    {
+        TestDatabase db;
+        db.exec(u"insert into ptsz (平台名称, 网址, 可用余额) values ('人人贷', 'x', 20000)"_qs);
+        // The instalment rows cannot be written: the loan row and the balance must not stay behind.
+        db.exec(u"alter table dsmx modify 期号 varchar(2) not null"_qs);
+        QVERIFY_THROWS_EXCEPTION(DbError, save(monthlyLoan(10000)));
+        QCOMPARE(db.scalar(u"select count(*) from jcxq"_qs), u"0"_qs);
+        QCOMPARE(db.scalar(u"select count(*) from dsmx"_qs), u"0"_qs);
+        QCOMPARE(db.scalar(u"select 可用余额 from ptsz"_qs), u"20000.00"_qs);
+    }
+
+    void platformNameOutsideGb2312IsRefused()
+    {
+        TestDatabase db;
+        LoanTerms t = monthlyLoan(10000);
+        t.platform = u"€贷"_qs;
+        QVERIFY_THROWS_EXCEPTION(DbError, save(t));
+        QCOMPARE(db.scalar(u"select count(*) from jcxq"_qs), u"0"_qs);
+    }
+
+    void loadReadsTheStoredTerms()
+    {
+        TestDatabase db;
+        LoanTerms t = monthlyLoan(-5000, 8.5);
+        t.unit = TermUnit::Days;
+        t.term = 90;
+        t.method = RepayMethod::PayAtMaturity;
+        t.fee = 12.5;
+        const int id = save(t);
+        const auto loan = LoadLoan(id);
+        QVERIFY(loan.has_value());
+        QCOMPARE(loan->terms.unit, TermUnit::Days);
+        QCOMPARE(loan->terms.term, 90);
+        QCOMPARE(loan->terms.method, std::optional(RepayMethod::PayAtMaturity));
+        QCOMPARE(loan->terms.amount, -5000.0);
+        QCOMPARE(loan->terms.fee, 12.5);
+        QCOMPARE(loan->terms.reward, 8.5);
+        QCOMPARE(loan->terms.loanDate, QDate(2016, 1, 15));
+        QVERIFY(!LoadLoan(id + 1000).has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLoanStore)
+#include "tst_loanstore.moc"
