@@ -1,0 +1,59 @@
+#include "accounts/PasswordHash.h"
+
+#include "accounts/ScramblePassword.h"
+
+#include <QByteArray>
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+namespace PasswordHash {
+
+namespace {
+
+// Interactive limits: a login costs about a tenth of a second and 64 MiB once.
+constexpr unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+constexpr size_t kMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+
+void ensureSodium()
+{
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium could not be initialised");
+}
+
+} // namespace
+
+QString hash(const QString& password)
+{
+    ensureSodium();
+    const QByteArray bytes = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, bytes.constData(), static_cast<unsigned long long>(bytes.size()), kOpsLimit, kMemLimit)
+        != 0)
+        throw std::runtime_error("out of memory while hashing a password");
+    return QString::fromLatin1(out);
+}
+
+bool isHash(const QString& stored)
+{
+    const QString s = stored.trimmed();
+    return s.startsWith(QLatin1String(crypto_pwhash_STRPREFIX)) && s.size() < qsizetype(crypto_pwhash_STRBYTES);
+}
+
+Check check(const QString& stored, const QString& typed)
+{
+    const QString s = stored.trimmed();
+    if (!isHash(s))
+        return ScramblePassword(typed) == s ? Check::RightButOutdated : Check::Wrong;
+    ensureSodium();
+    const QByteArray hashText = s.toLatin1();
+    const QByteArray bytes = typed.toUtf8();
+    if (crypto_pwhash_str_verify(hashText.constData(), bytes.constData(), static_cast<unsigned long long>(bytes.size()))
+        != 0)
+        return Check::Wrong;
+    return crypto_pwhash_str_needs_rehash(hashText.constData(), kOpsLimit, kMemLimit) == 0 ? Check::Right
+                                                                                           : Check::RightButOutdated;
+}
+
+} // namespace PasswordHash

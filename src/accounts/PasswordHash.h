@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// How xtyh.pass holds a password: a salted, deliberately slow Argon2id hash (libsodium's
+// crypto_pwhash_str). Values written before hashing are the ScramblePassword form; they are
+// still accepted and get replaced by a hash at the next successful login.
+namespace PasswordHash {
+
+// A new hash of password (a fresh random salt every time).
+QString hash(const QString& password);
+
+// Whether stored is a hash string rather than an old scrambled password.
+bool isHash(const QString& stored);
+
+enum class Check {
+    Wrong,
+    Right,
+    RightButOutdated, // right, but stored in the old scrambled form or with weaker settings: store hash() anew
+};
+
+// Checks typed (as typed, not trimmed) against stored (null read as empty). Surrounding
+// blanks of stored are ignored, as they always were for the scrambled form.
+Check check(const QString& stored, const QString& typed);
+
+} // namespace PasswordHash

@@ -1,0 +1,93 @@
+#include "accounts/Registration.h"
+
+#include "accounts/PasswordHash.h"
+#include "accounts/RememberedLogin.h"
+#include "app/LoginState.h"
+#include "db/Conn.h"
+#include "db/DatabaseName.h"
+#include "db/Schema.h"
+
+namespace Registration {
+
+namespace {
+
+bool databaseExists(const QString& name)
+{
+    conn::OpenServerConnection();
+    conn::OpenReadOnly(
+        QStringLiteral("select schema_name from information_schema.schemata where lower(schema_name)=lower(?)"), {name});
+    const bool exists = !conn::SharedRecordset().eof();
+    conn::CloseConnection();
+    return exists;
+}
+
+bool userExists(const QString& name)
+{
+    conn::OpenTemplateConnection();
+    conn::OpenReadOnly(QStringLiteral("select czy from xtyh where czy=?"), {name});
+    const bool exists = !conn::SharedRecordset().eof();
+    conn::CloseConnection();
+    return exists;
+}
+
+// Only ever called for a database that this registration has just created.
+void dropCreatedDatabase(const QString& name)
+{
+    try {
+        conn::OpenServerConnection();
+        conn::RunStatement(QStringLiteral("drop database if exists `%1`").arg(name));
+    } catch (const DbError&) {
+        // The original failure is the one worth reporting.
+    }
+    conn::CloseConnection();
+}
+
+} // namespace
+
+QString problem(const QString& name)
+{
+    const QString invalid = DatabaseName::problem(name);
+    if (!invalid.isEmpty())
+        return invalid;
+    if (databaseExists(name))
+        return QStringLiteral("数据库服务器上已有名为“%1”的数据库，请换一个用户名！").arg(name);
+    if (userExists(name))
+        return QStringLiteral("用户名“%1”已经注册！").arg(name);
+    return {};
+}
+
+void registerUser(const QString& name, const QString& password)
+{
+    const QString refused = problem(name);
+    if (!refused.isEmpty())
+        throw DbError(refused);
+    loginState().CurrentUser = name;
+    const QString hash = PasswordHash::hash(password);
+    bool created = false;
+    try {
+        // The name passed DatabaseName's check (letters, digits, underscore, Chinese), so it
+        // can stand in the statement; the backticks also admit names made only of digits.
+        conn::OpenServerConnection();
+        conn::RunStatement(QStringLiteral("create database `%1` character set utf8mb4").arg(name));
+        created = true;
+        conn::OpenUserConnection();
+        for (const QString& table : Schema::userTables())
+            conn::RunStatement(QStringLiteral("create table %1 like asjk.%1").arg(table));
+        conn::OpenTemplateConnection();
+        conn::OpenForEdit(QStringLiteral("select * from xtyh where czy=?"), {name});
+        conn::Recordset& rs = conn::SharedRecordset();
+        rs.addNew();
+        rs.setValue(QStringLiteral("czy"), name);
+        rs.setValue(QStringLiteral("pass"), hash);
+        rs.setValue(QStringLiteral("czyqx"), QStringLiteral("111111"));
+        conn::SaveAndClose();
+    } catch (const DbError&) {
+        conn::CloseConnection();
+        if (created)
+            dropCreatedDatabase(name);
+        throw;
+    }
+    RememberedLogin::rememberUserName(name);
+}
+
+} // namespace Registration

@@ -1,0 +1,81 @@
+#include "ScriptedPrompts.h"
+
+ScriptedPrompts::ScriptedPrompts()
+    : m_previous(setPrompts(this))
+{
+}
+
+ScriptedPrompts::~ScriptedPrompts()
+{
+    setPrompts(m_previous);
+}
+
+void ScriptedPrompts::record(Shown shown)
+{
+    m_shown << shown;
+    if (m_onShown)
+        m_onShown(m_shown.last());
+}
+
+void ScriptedPrompts::message(QObject*, const QString& text, const QString& title, Icon icon)
+{
+    record({Kind::Message, text, title, icon, {}});
+}
+
+bool ScriptedPrompts::question(QObject*, const QString& text, const QString& title, Icon icon)
+{
+    record({Kind::Question, text, title, icon, {}});
+    if (m_questionAnswers.isEmpty()) {
+        ++m_unanswered;
+        return false;
+    }
+    return m_questionAnswers.takeFirst();
+}
+
+std::optional<QString> ScriptedPrompts::inputText(QObject*, const QString& prompt, const QString& title,
+                                                  const QString& initial)
+{
+    record({Kind::Input, prompt, title, Icon::None, initial});
+    if (m_inputAnswers.isEmpty()) {
+        ++m_unanswered;
+        return std::nullopt;
+    }
+    return m_inputAnswers.takeFirst();
+}
+
+QStringList ScriptedPrompts::summary() const
+{
+    QStringList out;
+    for (const Shown& s : m_shown) {
+        const QString kind = s.kind == Kind::Message ? QStringLiteral("message")
+            : s.kind == Kind::Question               ? QStringLiteral("question")
+                                                     : QStringLiteral("input");
+        out << kind + u'|' + s.text + u'|' + s.title + u'|' + iconName(s.icon);
+    }
+    return out;
+}
+
+void ScriptedPrompts::clear()
+{
+    m_shown.clear();
+    m_questionAnswers.clear();
+    m_inputAnswers.clear();
+    m_unanswered = 0;
+}
+
+QString ScriptedPrompts::iconName(Icon icon)
+{
+    switch (icon) {
+    case Icon::Information:
+        return QStringLiteral("information");
+    case Icon::Warning:
+        return QStringLiteral("warning");
+    case Icon::Stop:
+        return QStringLiteral("stop");
+    case Icon::Question:
+        return QStringLiteral("question");
+    case Icon::None:
+        break;
+    }
+    return QStringLiteral("none");
+}
