@@ -1,0 +1,551 @@
+#include "support/LendingWindowInput.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabase.h"
+
+#include "app/Clock.h"
+#include "app/LoginState.h"
+#include "app/NumberText.h"
+#include "lending/LoanStore.h"
+#include "lending/ui/frmGRJL.h"
+
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace LendingInput;
+
+namespace {
+
+const QDate Today(2016, 1, 15);
+
+enum Method { ByMonth, ByDay, Equal, AtMaturity };
+
+} // namespace
+
+// The loan entry window driven by keys and clicks against a fresh database per test.
+class TestLoanEntryWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(TestDatabase::available(), "run the tests through scripts/test.sh");
+        Clock::setToday(Today);
+    }
+    void cleanupTestCase() { Clock::setToday(QDate()); }
+
+    void init()
+    {
+        m_db = std::make_unique<TestDatabase>();
+        m_prompts = std::make_unique<ScriptedPrompts>();
+        loanEditState() = LoanEditState{};
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_prompts.reset();
+        m_db.reset();
+    }
+
+    void opensForAddingWithThePlatformsDefaults()
+    {
+        seedPlatform(u"人人贷"_qs, 1, u"9.5"_qs, u"10"_qs);
+        openWindow();
+        QCOMPARE(m_window->size(), QSize(705, 499));
+        QCOMPARE(combo("Combo1")->currentText(), u"人人贷"_qs);
+        QCOMPARE(combo("Combo2")->currentText(), u"按日每月付息"_qs);
+        QCOMPARE(text("txtZW"), u"9.5"_qs);
+        QCOMPARE(text("Text3"), u"10"_qs);
+        QCOMPARE(text("txtZGXM"), u"10000"_qs);
+        QCOMPARE(text("txtJSSJ"), u"1"_qs);
+        QCOMPARE(text("txtZMR"), u"15"_qs);
+        QCOMPARE(text("Text2"), u"0"_qs);
+        QCOMPARE(date("DTPicker1")->date(), Today);
+        QCOMPARE(date("DTPicker2")->date(), QDate(2016, 2, 15));
+        QCOMPARE(button("cmdTJ")->text(), u"添加(&O)"_qs);
+        QVERIFY(!button("cmdSC")->isEnabled());
+        QCOMPARE(preview(), QStringList(u"1|1/1|10072.61|10000.00|72.61|2016-02-15|31|按日每月付息|人人贷"_qs));
+    }
+
+    void typingKeepsEachFieldInRange_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("rows");
+        QTest::addRow("150 into the rate") << int(ByMonth) << u"txtZW"_qs << u"150"_qs << u"15"_qs << 1;
+        QTest::addRow("rate 0 with equal instalments") << int(Equal) << u"txtZW"_qs << u"0"_qs << u"1"_qs << 1;
+        QTest::addRow("rate cleared with equal instalments") << int(Equal) << u"txtZW"_qs << u"\b"_qs << u"1"_qs << 1;
+        QTest::addRow("rate 0 otherwise") << int(ByMonth) << u"txtZW"_qs << u"0"_qs << u"0"_qs << 1;
+        QTest::addRow("150 into the fee") << int(ByMonth) << u"Text3"_qs << u"150"_qs << u"15"_qs << 1;
+        QTest::addRow("365 months") << int(ByMonth) << u"txtJSSJ"_qs << u"365"_qs << u"36"_qs << 36;
+        QTest::addRow("term cleared") << int(ByMonth) << u"txtJSSJ"_qs << u"\b"_qs << u"1"_qs << 1;
+        QTest::addRow("letters in the term") << int(ByMonth) << u"txtJSSJ"_qs << u"1a2"_qs << u"12"_qs << 12;
+        QTest::addRow("day 45") << int(ByDay) << u"txtZMR"_qs << u"45"_qs << u"4"_qs << 2;
+        QTest::addRow("day cleared") << int(ByDay) << u"txtZMR"_qs << u"\b"_qs << u"15"_qs << 1;
+        QTest::addRow("amount 007") << int(ByMonth) << u"txtZGXM"_qs << u"007"_qs << u"7"_qs << 1;
+    }
+    void typingKeepsEachFieldInRange()
+    {
+        QFETCH(int, method);
+        QFETCH(QString, field);
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        QFETCH(int, rows);
+        seedPlatform(u"人人贷"_qs);
+        openWindow();
+        choose(combo("Combo2"), method);
+        typeOver(edit(field), keys);
+        QCOMPARE(edit(field)->text(), text);
+        // The preview follows the corrected text.
+        QCOMPARE(list()->topLevelItemCount(), rows);
+        QCOMPARE(previewRows(), ComputeSchedule(terms()).rows);
+    }
+
+    void unitsHaveTheirOwnTermLimits()
+    {
+        seedPlatform(u"人人贷"_qs);
+        openWindow();
+        choose(combo("Combo2"), ByDay);
+        QTest::mouseClick(radio("Op1"), Qt::LeftButton);
+        QVERIFY(radio("Op1")->isChecked());
+        typeOver(edit("txtJSSJ"), u"1825"_qs);
+        QCOMPARE(text("txtJSSJ"), u"1825"_qs);
+        QCOMPARE(date("DTPicker2")->date(), Today.addDays(1825));
+        QTest::mouseClick(radio("Op0"), Qt::LeftButton);
+        QCOMPARE(text("txtJSSJ"), u"18"_qs);
+        QCOMPARE(list()->topLevelItemCount(), 18);
+        QCOMPARE(date("DTPicker2")->date(), QDate(2017, 7, 15));
+    }
+
+    void methodsEnableTheirInputs()
+    {
+        seedPlatform(u"人人贷"_qs);
+        openWindow();
+        QVERIFY(!edit("txtZMR")->isEnabled());
+        QVERIFY(!radio("Op1")->isEnabled());
+        choose(combo("Combo2"), ByDay);
+        QVERIFY(edit("txtZMR")->isEnabled());
+        QVERIFY(radio("Op1")->isEnabled());
+        QTest::mouseClick(radio("Op1"), Qt::LeftButton);
+        typeOver(edit("txtZMR"), u"20"_qs);
+        choose(combo("Combo2"), ByMonth);
+        QVERIFY(!edit("txtZMR")->isEnabled());
+        QVERIFY(!radio("Op1")->isEnabled());
+        QVERIFY(radio("Op0")->isChecked());
+        QCOMPARE(text("txtZMR"), u"15"_qs);
+        choose(combo("Combo2"), AtMaturity);
+        QVERIFY(!edit("txtZMR")->isEnabled());
+        QVERIFY(radio("Op1")->isEnabled());
+        QVERIFY(radio("Op0")->isChecked());
+        QCOMPARE(preview(), QStringList(u"1|1/1|10100.00|10000.00|100.00|2016-02-15|31|到期还本付息|人人贷"_qs));
+    }
+
+    void aNewLoanDateMovesTheFixedDay()
+    {
+        seedPlatform(u"人人贷"_qs);
+        openWindow();
+        choose(combo("Combo2"), ByDay);
+        typeOver(edit("txtZMR"), u"20"_qs);
+        date("DTPicker1")->setDate(QDate(2016, 3, 9));
+        QCOMPARE(text("txtZMR"), u"9"_qs);
+        QCOMPARE(date("DTPicker2")->date(), QDate(2016, 4, 9));
+        QCOMPARE(previewRows(), ComputeSchedule(terms()).rows);
+    }
+
+    void theRewardDoesNotTouchThePreview()
+    {
+        seedPlatform(u"人人贷"_qs);
+        openWindow();
+        QTreeWidgetItem* first = list()->topLevelItem(0);
+        const QStringList before = preview();
+        typeOver(edit("Text2"), u"50.5"_qs);
+        QCOMPARE(text("Text2"), u"50.5"_qs);
+        QCOMPARE(list()->topLevelItem(0), first);
+        QCOMPARE(preview(), before);
+    }
+
+    void anAmountOfZeroIsRefused()
+    {
+        seedPlatform(u"人人贷"_qs);
+        openWindow();
+        typeOver(edit("txtZGXM"), u"0"_qs);
+        QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
+        QCOMPARE(m_prompts->summary(), QStringList(u"message|请填写借出金额！|提示|warning"_qs));
+        QCOMPARE(QApplication::focusWidget(), edit(u"txtZGXM"_qs));
+        QCOMPARE(m_db->scalar(u"select count(*) from jcxq"_qs), u"0"_qs);
+        QCOMPARE(m_db->scalar(u"select count(*) from dsmx"_qs), u"0"_qs);
+    }
+
+    void aLoanLandsExactlyAsThePreviewShowedIt()
+    {
+        seedPlatform(u"人人贷"_qs, 0, u"12"_qs, u"0"_qs, u"12000.50"_qs);
+        openWindow();
+        date("DTPicker1")->setDate(QDate(2016, 1, 10));
+        choose(combo("Combo2"), ByDay);
+        typeOver(edit("txtJSSJ"), u"3"_qs);
+        typeOver(edit("txtZMR"), u"20"_qs);
+        typeOver(edit("Text2"), u"50"_qs);
+        const QStringList shown = preview();
+        QCOMPARE(shown, QStringList({u"1|1/4|32.87|0.00|32.87|2016-01-20|10|按日每月付息|人人贷"_qs,
+                                     u"2|2/4|101.91|0.00|101.91|2016-02-20|31|按日每月付息|人人贷"_qs,
+                                     u"3|3/4|95.34|0.00|95.34|2016-03-20|29|按日每月付息|人人贷"_qs,
+                                     u"4|4/4|10069.04|10000.00|69.04|2016-04-10|21|按日每月付息|人人贷"_qs}));
+        QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
+        QCOMPARE(m_prompts->summary(), QStringList(u"message|债权信息已添加成功！|恭喜|information"_qs));
+
+        const QString id = m_db->scalar(u"select JLID from jcxq"_qs);
+        QCOMPARE(m_db->rows(u"select 平台名称, 借出金额, 借出日期, 借出期限, 还款方式, 利率, 管理费, 固定还款日, 待收利息, "
+                            "已收本金, 已收利息, 奖励金额, 期号, 到期日期, 最近收款日 from jcxq"_qs),
+                 QStringList(u"人人贷|10000.00|2016-01-10|3月|1|12.00|0.00|20|299.16|0.00|0.00|50.00|0/4|2016-04-10|"
+                             "2016-01-20"_qs));
+        QStringList expected{id + u"|人人贷|0/0|50.00|0.00|50.00|2016-01-10|按日每月付息|奖"_qs};
+        for (const QString& line : shown) {
+            const QStringList c = line.split(u'|');
+            expected << QStringList{id, c[8], c[1], c[2], c[3], c[4], c[5], c[7], u"否"_qs}.join(u'|');
+        }
+        QCOMPARE(m_db->rows(u"select jgid, 平台名称, 期号, 待收, 本金, 利息, 到期时间, 还款方式, 是否还款 from dsmx "
+                            "order by gjid"_qs),
+                 expected);
+        // 12000.50 less the amount, plus the reward.
+        QCOMPARE(m_db->scalar(u"select 可用余额 from ptsz"_qs), u"2050.50"_qs);
+
+        // Ready for the next loan on the same platform and terms.
+        QCOMPARE(text("txtZGXM"), u"10000"_qs);
+        QCOMPARE(date("DTPicker1")->date(), Today);
+        QCOMPARE(text("txtZMR"), u"15"_qs);
+        QCOMPARE(text("txtJSSJ"), u"1"_qs);
+        QCOMPARE(text("Text2"), u"0"_qs);
+        QCOMPARE(combo("Combo2")->currentIndex(), int(ByDay));
+        QCOMPARE(button("cmdTJ")->text(), u"添加(&O)"_qs);
+        QCOMPARE(previewRows(), ComputeSchedule(terms()).rows);
+    }
+
+    void theAmountComesOffThePlatformBalance_data()
+    {
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("reward");
+        QTest::addColumn<QString>("after");
+        QTest::addRow("more than the balance") << u"3000"_qs << u"10000"_qs << u"0"_qs << u"0.00"_qs;
+        QTest::addRow("less than the balance") << u"12000.50"_qs << u"10000"_qs << u"0"_qs << u"2000.50"_qs;
+        QTest::addRow("never below the reward") << u"3000"_qs << u"10000"_qs << u"50"_qs << u"50.00"_qs;
+        QTest::addRow("negative amount") << u"3000"_qs << u"-5000"_qs << u"0"_qs << u"3000.00"_qs;
+    }
+    void theAmountComesOffThePlatformBalance()
+    {
+        QFETCH(QString, balance);
+        QFETCH(QString, amount);
+        QFETCH(QString, reward);
+        QFETCH(QString, after);
+        seedPlatform(u"人人贷"_qs, 0, u"12"_qs, u"0"_qs, balance);
+        openWindow();
+        // A minus goes in front of digits already there, as a user has to type it.
+        typeOver(edit("txtZGXM"), amount.startsWith(u'-') ? amount.mid(1) : amount);
+        if (amount.startsWith(u'-')) {
+            edit(u"txtZGXM"_qs)->home(false);
+            typeText(edit(u"txtZGXM"_qs), u"-"_qs);
+        }
+        QCOMPARE(text("txtZGXM"), amount);
+        typeOver(edit("Text2"), reward);
+        QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
+        QCOMPARE(m_prompts->summary(), QStringList(u"message|债权信息已添加成功！|恭喜|information"_qs));
+        QCOMPARE(m_db->scalar(u"select 借出金额 from jcxq"_qs), NumberText::amount(amount.toDouble()));
+        QCOMPARE(m_db->scalar(u"select 可用余额 from ptsz"_qs), after);
+    }
+
+    void withoutPlatformsOnlyDatesAreShown()
+    {
+        openWindow();
+        QCOMPARE(m_prompts->summary(), QStringList(u"message|未有平台数据，请先添加！|Corvalt|none"_qs));
+        QCOMPARE(combo("Combo1")->count(), 0);
+        QCOMPARE(combo("Combo2")->currentIndex(), -1);
+        QCOMPARE(preview(), QStringList(u"1|1/1||||2016-02-15|31||"_qs));
+        m_prompts->clear();
+        QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
+        QCOMPARE(m_prompts->summary(), QStringList(u"message|请先选择平台！|提示|warning"_qs));
+        QCOMPARE(m_db->scalar(u"select count(*) from jcxq"_qs), u"0"_qs);
+    }
+
+    void pickingAPlatformTakesItsDefaults()
+    {
+        seedPlatform(u"人人贷"_qs, 0, u"12"_qs);
+        seedPlatform(u"陆金所"_qs, 2, u"8.4"_qs, u"10"_qs);
+        openWindow();
+        typeOver(edit("txtZGXM"), u"5000"_qs);
+        choose(combo("Combo1"), 1);
+        QCOMPARE(combo("Combo2")->currentIndex(), int(Equal));
+        QCOMPARE(text("txtZW"), u"8.4"_qs);
+        QCOMPARE(text("Text3"), u"10"_qs);
+        QCOMPARE(text("txtZGXM"), u"5000"_qs);
+        QCOMPARE(list()->topLevelItem(0)->text(8), u"陆金所"_qs);
+        QCOMPARE(previewRows(), ComputeSchedule(terms()).rows);
+    }
+
+    void aStoredLoanReopensWithItsTerms()
+    {
+        seedPlatform(u"人人贷"_qs, 0);
+        seedPlatform(u"陆金所"_qs, 1);
+        LoanTerms t = storedTerms(u"陆金所"_qs);
+        t.method = RepayMethod::PayAtMaturity;
+        t.unit = TermUnit::Days;
+        t.term = 90;
+        t.amount = 12345.6;
+        t.rate = 9.5;
+        t.fee = 5;
+        t.reward = 20;
+        const int id = store(t);
+        openWindow(id);
+        QCOMPARE(loanEditState().LoanOpenedForEdit, false);
+        QCOMPARE(combo("Combo1")->currentText(), u"陆金所"_qs);
+        QVERIFY(!combo("Combo1")->isEnabled());
+        QCOMPARE(combo("Combo2")->currentIndex(), int(AtMaturity));
+        QVERIFY(radio("Op1")->isChecked());
+        QCOMPARE(text("txtJSSJ"), u"90"_qs);
+        QCOMPARE(text("txtZGXM"), u"12345.6"_qs);
+        QCOMPARE(text("txtZW"), u"9.5"_qs);
+        QCOMPARE(text("Text3"), u"5"_qs);
+        QCOMPARE(text("Text2"), u"20"_qs);
+        QCOMPARE(date("DTPicker1")->date(), t.loanDate);
+        QCOMPARE(date("DTPicker2")->date(), t.loanDate.addDays(90));
+        QCOMPARE(button("cmdTJ")->text(), u"修改(&O)"_qs);
+        QVERIFY(button("cmdSC")->isEnabled());
+        QCOMPARE(previewRows(), ComputeSchedule(t).rows);
+    }
+
+    void aLoanOfAVanishedPlatformShowsItsStoredName()
+    {
+        seedPlatform(u"人人贷"_qs);
+        const int id = store(storedTerms(u"旧平台"_qs));
+        openWindow(id);
+        QCOMPARE(combo("Combo1")->currentText(), u"旧平台"_qs);
+        QVERIFY(!combo("Combo1")->isEnabled());
+        QCOMPARE(list()->topLevelItem(0)->text(8), u"旧平台"_qs);
+        QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
+        QCOMPARE(m_prompts->summary(), QStringList(u"message|债权信息已修改成功！|恭喜|information"_qs));
+        QCOMPARE(m_db->scalar(u"select 平台名称 from jcxq"_qs), u"旧平台"_qs);
+    }
+
+    void changingALoanWithCollectionHistoryAsksFirst_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addRow("No changes nothing") << false;
+        QTest::addRow("Yes replaces the schedule") << true;
+    }
+    void changingALoanWithCollectionHistoryAsksFirst()
+    {
+        QFETCH(bool, yes);
+        seedPlatform(u"人人贷"_qs);
+        const int id = store(storedTerms(u"人人贷"_qs));
+        m_db->exec(u"update dsmx set 是否还款='是' where 期号='1/3'"_qs);
+        m_db->exec(u"update jcxq set 已收利息=100"_qs);
+        const QStringList before = m_db->rows(u"select * from dsmx order by gjid"_qs);
+        openWindow(id);
+        typeOver(edit("txtZGXM"), u"20000"_qs);
+        m_prompts->answerQuestions({yes});
+        QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
+        QCOMPARE(m_prompts->shown().first().kind, ScriptedPrompts::Kind::Question);
+        QCOMPARE(m_prompts->shown().first().title, u"提示"_qs);
+        QVERIFY(m_prompts->shown().first().text.contains(u"已收回或已转让"_qs));
+        if (!yes) {
+            QCOMPARE(m_prompts->count(), 1);
+            QCOMPARE(m_db->rows(u"select * from dsmx order by gjid"_qs), before);
+            QCOMPARE(m_db->rows(u"select 借出金额, 已收利息 from jcxq"_qs), QStringList(u"10000.00|100.00"_qs));
+            QCOMPARE(text("txtZGXM"), u"20000"_qs);
+            return;
+        }
+        QCOMPARE(m_prompts->last().text, u"债权信息已修改成功！"_qs);
+        QCOMPARE(m_db->rows(u"select 借出金额, 已收利息 from jcxq"_qs), QStringList(u"20000.00|0.00"_qs));
+        QCOMPARE(m_db->rows(u"select distinct 是否还款 from dsmx"_qs), QStringList(u"否"_qs));
+        // Still the same loan, without history now: no question the second time.
+        m_prompts->clear();
+        QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
+        QCOMPARE(m_prompts->summary(), QStringList(u"message|债权信息已修改成功！|恭喜|information"_qs));
+        QCOMPARE(m_db->scalar(u"select JLID from jcxq"_qs), QString::number(id));
+    }
+
+    void afterDeletingTheWindowAddsLoans()
+    {
+        seedPlatform(u"人人贷"_qs, 2, u"10"_qs);
+        const int id = store(storedTerms(u"旧平台"_qs));
+        openWindow(id);
+        QTest::mouseClick(button("cmdSC"), Qt::LeftButton);
+        QCOMPARE(m_prompts->summary(), QStringList(u"message|债权信息删除成功！|恭喜|information"_qs));
+        QCOMPARE(m_db->scalar(u"select count(*) from jcxq"_qs), u"0"_qs);
+        QCOMPARE(m_db->scalar(u"select count(*) from dsmx"_qs), u"0"_qs);
+        QCOMPARE(button("cmdTJ")->text(), u"添加(&O)"_qs);
+        QVERIFY(!button("cmdSC")->isEnabled());
+        QVERIFY(combo("Combo1")->isEnabled());
+        QCOMPARE(combo("Combo1")->count(), 1);
+        QCOMPARE(combo("Combo1")->currentText(), u"人人贷"_qs);
+        QCOMPARE(combo("Combo2")->currentIndex(), int(Equal));
+        QCOMPARE(text("txtZGXM"), u"10000"_qs);
+        QCOMPARE(date("DTPicker1")->date(), Today);
+        QCOMPARE(loanEditState().EditLoanId, 0);
+
+        m_prompts->clear();
+        QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
+        QCOMPARE(m_prompts->summary(), QStringList(u"message|债权信息已添加成功！|恭喜|information"_qs));
+        const QString newId = m_db->scalar(u"select JLID from jcxq"_qs);
+        QVERIFY(newId != QString::number(id));
+        QCOMPARE(m_db->rows(u"select distinct jgid from dsmx"_qs), QStringList(newId));
+    }
+
+    void aLoanGoneBeforeOpeningOpensForAdding()
+    {
+        seedPlatform(u"人人贷"_qs);
+        openWindow(4711);
+        QCOMPARE(m_prompts->summary(),
+                 QStringList(u"message|要修改的借款记录已不存在，将按新增借款处理。|提示|warning"_qs));
+        QCOMPARE(button("cmdTJ")->text(), u"添加(&O)"_qs);
+        QVERIFY(!button("cmdSC")->isEnabled());
+        QVERIFY(combo("Combo1")->isEnabled());
+        QCOMPARE(loanEditState().EditLoanId, 0);
+    }
+
+    void aLoanGoneWhileOpenGetsNoInstalments()
+    {
+        seedPlatform(u"人人贷"_qs);
+        const int id = store(storedTerms(u"人人贷"_qs));
+        openWindow(id);
+        m_db->exec(u"delete from jcxq"_qs);
+        QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
+        QCOMPARE(m_prompts->summary(), QStringList(u"message|该借款记录已不存在，修改未保存。|提示|warning"_qs));
+        QCOMPARE(m_db->scalar(u"select count(*) from jcxq"_qs), u"0"_qs);
+        QCOMPARE(m_db->scalar(u"select count(*) from dsmx"_qs), u"0"_qs);
+        QCOMPARE(button("cmdTJ")->text(), u"添加(&O)"_qs);
+    }
+
+    void aFailingSaveShowsTheErrorAndWritesNothing()
+    {
+        seedPlatform(u"人人贷"_qs, 0, u"12"_qs, u"0"_qs, u"20000"_qs);
+        // The last instalment is refused, after the loan and the first instalments were written.
+        m_db->exec(u"create trigger refuse before insert on dsmx for each row begin "
+                   "if new.期号 = '3/3' then signal sqlstate '45000' set message_text = 'refused'; end if; end"_qs);
+        openWindow();
+        typeOver(edit("txtJSSJ"), u"3"_qs);
+        QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
+        QCOMPARE(m_prompts->count(), 1);
+        QCOMPARE(m_prompts->last().title, u"错误提示"_qs);
+        QCOMPARE(m_prompts->last().icon, Prompts::Icon::Stop);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(text("txtJSSJ"), u"3"_qs);
+        QCOMPARE(m_db->scalar(u"select count(*) from jcxq"_qs), u"0"_qs);
+        QCOMPARE(m_db->scalar(u"select count(*) from dsmx"_qs), u"0"_qs);
+        QCOMPARE(m_db->scalar(u"select 可用余额 from ptsz"_qs), u"20000.00"_qs);
+    }
+
+    void closingForgetsTheLoan()
+    {
+        seedPlatform(u"人人贷"_qs);
+        openWindow(store(storedTerms(u"人人贷"_qs)));
+        m_window.reset();
+        QCOMPARE(loanEditState().EditLoanId, 0);
+    }
+
+    void thePreviewKeepsUpWithTyping()
+    {
+        seedPlatform(u"人人贷"_qs);
+        openWindow();
+        choose(combo("Combo2"), ByDay);
+        QTest::mouseClick(radio("Op1"), Qt::LeftButton);
+        typeOver(edit("txtJSSJ"), u"1825"_qs);
+        QCOMPARE(list()->topLevelItemCount(), 60);
+        edit(u"txtZGXM"_qs)->setFocus();
+        edit(u"txtZGXM"_qs)->end(false);
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 10; ++i) {
+            QTest::keyClick(edit(u"txtZGXM"_qs), Qt::Key_Backspace);
+            QTest::keyClick(edit(u"txtZGXM"_qs), Qt::Key_5);
+        }
+        // Twenty recomputed and redrawn previews; a person notices a delay from about 100 ms each.
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(text("txtZGXM"), u"10005"_qs);
+        QCOMPARE(previewRows(), ComputeSchedule(terms()).rows);
+    }
+
+private:
+    void openWindow(int loanId = 0)
+    {
+        loanEditState().EditLoanId = loanId;
+        loanEditState().LoanOpenedForEdit = loanId > 0;
+        m_window = std::make_unique<LoanEntryWindow>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    QLineEdit* edit(const QString& name) { return m_window->findChild<QLineEdit*>(name); }
+    QLineEdit* edit(const char* name) { return edit(QString::fromLatin1(name)); }
+    QString text(const char* name) { return edit(name)->text(); }
+    QComboBox* combo(const char* name) { return m_window->findChild<QComboBox*>(QLatin1String(name)); }
+    QDateEdit* date(const char* name) { return m_window->findChild<QDateEdit*>(QLatin1String(name)); }
+    QRadioButton* radio(const char* name) { return m_window->findChild<QRadioButton*>(QLatin1String(name)); }
+    QPushButton* button(const char* name) { return m_window->findChild<QPushButton*>(QLatin1String(name)); }
+    QTreeWidget* list() { return m_window->findChild<QTreeWidget*>(u"lvwZGXX"_qs); }
+    QStringList preview() { return lines(list()); }
+
+    // The preview's lines read back as schedule rows.
+    QList<ScheduleRow> previewRows()
+    {
+        QList<ScheduleRow> rows;
+        for (const QString& line : preview()) {
+            const QStringList c = line.split(u'|');
+            rows << ScheduleRow{c[0].toInt(), c[1], c[2], c[3], c[4], c[5], c[6].toInt(), c[7], c[8]};
+        }
+        return rows;
+    }
+
+    // The terms the window's inputs show, read independently of the window's own code.
+    LoanTerms terms()
+    {
+        LoanTerms t;
+        t.platform = combo("Combo1")->currentText();
+        t.amount = text("txtZGXM").toDouble();
+        t.loanDate = date("DTPicker1")->date();
+        t.term = text("txtJSSJ").toInt();
+        t.unit = radio("Op1")->isChecked() ? TermUnit::Days : TermUnit::Months;
+        t.method = repayMethodFromNumber(combo("Combo2")->currentIndex());
+        t.rate = text("txtZW").toDouble();
+        t.fee = text("Text3").toDouble();
+        t.fixedDay = text("txtZMR").toInt();
+        return t;
+    }
+
+    static LoanTerms storedTerms(const QString& platform)
+    {
+        LoanTerms t;
+        t.platform = platform;
+        t.amount = 10000;
+        t.loanDate = QDate(2015, 11, 20);
+        t.term = 3;
+        t.method = RepayMethod::MonthlyInterestByMonth;
+        t.rate = 12;
+        t.fixedDay = 20;
+        return t;
+    }
+
+    static int store(const LoanTerms& t)
+    {
+        return LoanStore::SaveLoan(t, ComputeSchedule(t).rows, LoanStore::SaveMode::Add, 0).loanId;
+    }
+
+    void seedPlatform(const QString& name, int method = 0, const QString& rate = u"12"_qs,
+                      const QString& fee = u"0"_qs, const QString& balance = u"0"_qs)
+    {
+        m_db->exec(u"insert into ptsz (平台名称, 还款方式, 利率, 管理费, 网址, 可用余额) values (?, ?, ?, ?, 'a.cn', ?)"_qs,
+                   {name, method, rate, fee, balance});
+    }
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<LoanEntryWindow> m_window;
+};
+
+QTEST_MAIN(TestLoanEntryWindow)
+#include "tst_loanentrywindow.moc"
