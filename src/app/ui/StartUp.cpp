@@ -1,19 +1,22 @@
 #include "app/ui/StartUp.h"
 
-#include "app/ProgramFolder.h"
+#include "accounts/KeychainSecretStore.h"
+#include "accounts/SecretStore.h"
+#include "accounts/ui/frmLogin.h"
+#include "shell/Artwork.h"
 
-#include <QMainWindow>
+#include <QApplication>
 
 namespace StartUp {
 
 void showFirstWindow()
 {
-    ProgramFolder::prepare();
-    auto* window = new QMainWindow;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(QStringLiteral("Corvalt"));
-    window->resize(1024, 700);
-    window->show();
+    static KeychainSecretStore keyring;
+    setSecretStore(&keyring);
+    QApplication::setWindowIcon(Artwork::programIcon());
+    // The login window prepares the program folder before it reads the settings file.
+    auto* login = new LoginWindow;
+    login->show();
 }
 
 } // namespace StartUp

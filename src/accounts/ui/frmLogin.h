@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+// frmLogin: the first window. Prepares the program folder, fades in, offers the remembered
+// user, checks the password, offers to register an unknown name, and opens the main window.
+class LoginWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoginWindow(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void fadeStep();
+    void logIn();
+    void offerRegistration(const QString& name);
+    void openMainWindow();
+
+    QComboBox* m_user = nullptr;
+    QLineEdit* m_password = nullptr;
+    QPushButton* m_logIn = nullptr;
+    QPushButton* m_exit = nullptr;
+    QTimer* m_fadeTimer = nullptr;
+    int m_fadeAlpha = 0;
+    QPoint m_dragOffset;
+};

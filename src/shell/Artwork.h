@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QSize>
+
+// The program's pictures, drawn rather than stored: the program icon, the toolbar and menu
+// pictures, the login window's background and the about box's banner.
+namespace Artwork {
+
+QIcon programIcon();
+
+enum class Picture { Overview, LoanDetails, Statistics, Monthly, Calculator, TextEditor, Exit };
+QIcon picture(Picture picture);
+
+QPixmap loginBackground(const QSize& size);
+QPixmap aboutBanner(const QSize& size);
+
+} // namespace Artwork

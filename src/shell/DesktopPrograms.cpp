@@ -1,0 +1,68 @@
+#include "shell/DesktopPrograms.h"
+
+#include "app/ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace DesktopPrograms {
+
+QStringList candidates(Kind kind)
+{
+    switch (kind) {
+    case Kind::Calculator:
+        return {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"), QStringLiteral("mate-calc"),
+                QStringLiteral("galculator"), QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")};
+    case Kind::TextEditor:
+        return {QStringLiteral("gnome-text-editor"), QStringLiteral("gedit"), QStringLiteral("kate"),
+                QStringLiteral("kwrite"), QStringLiteral("mousepad"), QStringLiteral("pluma"), QStringLiteral("xed"),
+                QStringLiteral("featherpad"), QStringLiteral("leafpad"), QStringLiteral("xedit")};
+    case Kind::HelpViewer:
+        return {QStringLiteral("xchm"), QStringLiteral("kchmviewer"), QStringLiteral("xdg-open")};
+    }
+    return {};
+}
+
+bool start(Kind kind, const QStringList& arguments)
+{
+    for (const QString& name : candidates(kind)) {
+        const QString program = QStandardPaths::findExecutable(name);
+        if (!program.isEmpty())
+            return QProcess::startDetached(program, arguments);
+    }
+    return false;
+}
+
+QString helpFile()
+{
+    const QString name = QStringLiteral("help.chm");
+    for (const QString& folder : {QCoreApplication::applicationDirPath(), ProgramFolder::path()}) {
+        const QFileInfo file(folder + u'/' + name);
+        if (!folder.isEmpty() && file.isFile())
+            return file.absoluteFilePath();
+    }
+    return {};
+}
+
+QString notFoundMessage(Kind kind)
+{
+    const QString tried = candidates(kind).join(QStringLiteral("、"));
+    switch (kind) {
+    case Kind::Calculator:
+        return QStringLiteral("没有找到可用的计算器程序（已查找：%1）。").arg(tried);
+    case Kind::TextEditor:
+        return QStringLiteral("没有找到可用的文本编辑器（已查找：%1）。").arg(tried);
+    case Kind::HelpViewer:
+        return QStringLiteral("没有找到能打开帮助文件的程序（已查找：%1）。").arg(tried);
+    }
+    return {};
+}
+
+QString helpFileMissingMessage()
+{
+    return QStringLiteral("没有找到帮助文件 help.chm，它应当放在程序所在的文件夹中。");
+}
+
+} // namespace DesktopPrograms
