@@ -126,6 +126,7 @@ void LoanEntryWindow::buildControls()
     // The end date follows from the other inputs; it is shown, not entered.
     m_endDate->setReadOnly(true);
     m_endDate->setCalendarPopup(false);
+    m_endDate->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_endDate->setFocusPolicy(Qt::NoFocus);
     addLabel(box, QStringLiteral("Label1_1"), QStringLiteral("还款方式"), 3360, 1035);
     m_method = new QComboBox(box);

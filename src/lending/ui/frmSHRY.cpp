@@ -45,6 +45,7 @@ PlatformWindow::PlatformWindow(QWidget* parent)
     buildControls();
     refreshPlatformList();
     setAddMode();
+    m_name->setFocus();
 }
 
 void PlatformWindow::buildControls()
@@ -238,6 +239,7 @@ void PlatformWindow::deletePlatform()
     // The inputs keep the deleted platform's values, so it can be added again at once.
     refreshPlatformList();
     setAddMode();
+    m_name->setFocus();
 }
 
 void PlatformWindow::showError(const DbError& error)
