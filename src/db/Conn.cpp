@@ -446,6 +446,16 @@ void SaveAndClose()
     CloseConnection();
 }
 
+ScopedConnection::ScopedConnection(ConnectionKind kind)
+{
+    openShared(kind);
+}
+
+ScopedConnection::~ScopedConnection()
+{
+    CloseConnection();
+}
+
 Transaction::Transaction()
 {
     SharedConnection().beginTransaction();

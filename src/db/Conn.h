@@ -133,6 +133,16 @@ int ExecuteStatement(const QString& sql, const QVariantList& params = {});
 // Saves the current row's pending change, then closes the connection.
 void SaveAndClose();
 
+// The connection of one user action: opened on construction, closed however the action
+// ends. Declared before a Transaction, it closes only after that has committed or rolled back.
+class ScopedConnection {
+public:
+    explicit ScopedConnection(ConnectionKind kind = ConnectionKind::User);
+    ~ScopedConnection();
+    ScopedConnection(const ScopedConnection&) = delete;
+    ScopedConnection& operator=(const ScopedConnection&) = delete;
+};
+
 // One user action that writes several rows: everything between construction and commit()
 // is one transaction on SharedConnection(); leaving the scope without commit() rolls back.
 class Transaction {

@@ -99,7 +99,7 @@ SaveResult SaveLoan(const LoanTerms& terms, const QList<ScheduleRow>& rows, Save
         throw DbError(QStringLiteral("没有可保存的还款计划，请检查借款信息。"));
     const QString total = interestTotal(rows);
     SaveResult result;
-    OpenUserConnection();
+    ScopedConnection connection;
     Transaction transaction;
     if (mode == SaveMode::Add) {
         OpenForEdit(QStringLiteral("select * from jcxq where 1=0"));
@@ -125,39 +125,33 @@ SaveResult SaveLoan(const LoanTerms& terms, const QList<ScheduleRow>& rows, Save
             result.outcome = SaveOutcome::LoanMissing;
     }
     transaction.commit();
-    CloseConnection();
     return result;
 }
 
 bool DeleteLoan(int loanId)
 {
-    OpenUserConnection();
+    ScopedConnection connection;
     Transaction transaction;
     const int removed = ExecuteStatement(QStringLiteral("delete from jcxq where jlid=?"), {loanId});
     ExecuteStatement(QStringLiteral("delete from dsmx where jgid=?"), {loanId});
     transaction.commit();
-    CloseConnection();
     return removed > 0;
 }
 
 bool HasCollectionHistory(int loanId)
 {
-    OpenUserConnection();
+    ScopedConnection connection;
     OpenReadOnly(QStringLiteral("select count(*) from dsmx where jgid=? and 是否还款 in ('是','转')"), {loanId});
-    const bool any = SharedRecordset().number(0) > 0;
-    CloseConnection();
-    return any;
+    return SharedRecordset().number(0) > 0;
 }
 
 std::optional<StoredLoan> LoadLoan(int loanId)
 {
-    OpenUserConnection();
+    ScopedConnection connection;
     OpenReadOnly(QStringLiteral("select * from jcxq where jlid=?"), {loanId});
     const Recordset& rs = SharedRecordset();
-    if (rs.eof()) {
-        CloseConnection();
+    if (rs.eof())
         return std::nullopt;
-    }
     StoredLoan loan;
     loan.id = loanId;
     LoanTerms& t = loan.terms;
@@ -172,7 +166,6 @@ std::optional<StoredLoan> LoadLoan(int loanId)
     t.fee = rs.number(QStringLiteral("管理费"));
     t.fixedDay = int(rs.number(QStringLiteral("固定还款日")));
     t.reward = rs.number(QStringLiteral("奖励金额"));
-    CloseConnection();
     return loan;
 }
 

@@ -9,16 +9,6 @@ namespace PlatformStore {
 
 namespace {
 
-// The user connection of one action, closed however the action ends. Declared before a
-// Transaction, it closes only after the transaction has committed or rolled back.
-class UserConnection {
-public:
-    UserConnection() { OpenUserConnection(); }
-    ~UserConnection() { CloseConnection(); }
-    UserConnection(const UserConnection&) = delete;
-    UserConnection& operator=(const UserConnection&) = delete;
-};
-
 // Rates and fees travel as their plain decimal text, which the DECIMAL columns take exactly.
 QVariantList fieldValues(const PlatformFields& f)
 {
@@ -37,7 +27,7 @@ std::optional<int> findOnOpenConnection(const QString& name)
 
 QList<Platform> ListPlatforms()
 {
-    UserConnection connection;
+    ScopedConnection connection;
     OpenReadOnly(QStringLiteral("select ryid,平台名称,还款方式,利率,管理费,网址 from ptsz order by ryid"));
     QList<Platform> platforms;
     for (Recordset& rs = SharedRecordset(); !rs.eof(); rs.moveNext()) {
@@ -55,13 +45,13 @@ QList<Platform> ListPlatforms()
 
 std::optional<int> FindPlatform(const QString& name)
 {
-    UserConnection connection;
+    ScopedConnection connection;
     return findOnOpenConnection(name);
 }
 
 Outcome AddPlatform(const PlatformFields& fields)
 {
-    UserConnection connection;
+    ScopedConnection connection;
     Transaction transaction;
     if (findOnOpenConnection(fields.name))
         return Outcome::NameTaken;
@@ -73,7 +63,7 @@ Outcome AddPlatform(const PlatformFields& fields)
 
 Outcome ModifyPlatform(int id, const PlatformFields& fields)
 {
-    UserConnection connection;
+    ScopedConnection connection;
     Transaction transaction;
     // The row is read with a lock so that the name carried into the loans is the one stored.
     OpenReadOnly(QStringLiteral("select 平台名称 from ptsz where ryid=? for update"), {id});
@@ -99,7 +89,7 @@ Outcome ModifyPlatform(int id, const PlatformFields& fields)
 
 bool DeletePlatform(int id)
 {
-    UserConnection connection;
+    ScopedConnection connection;
     Transaction transaction;
     OpenReadOnly(QStringLiteral("select 平台名称 from ptsz where ryid=? for update"), {id});
     if (SharedRecordset().eof())
