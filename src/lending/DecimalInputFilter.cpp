@@ -5,31 +5,14 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
+using namespace InputTextOps;
 
-// Every step shortens the text or bounds its value, so nesting ends after a few levels for any
-// text a user can type. The cap only keeps an absurd assigned text from exhausting the stack:
-// past it, an assignment still happens but no longer runs the steps again.
-constexpr int MaxNesting = 512;
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-int lengthOf(const QString& text)
-{
-    return int(text.size());
-}
-
-InputText withCaret(InputText state, int caret)
+InputText InputTextOps::withCaret(InputText state, int caret)
 {
     state.caret = std::clamp(caret, 0, lengthOf(state.text));
     state.selectionLength = 0;
     return state;
 }
-
-} // namespace
 
 InputText insertKey(const InputText& state, QChar key)
 {

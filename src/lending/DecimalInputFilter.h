@@ -16,6 +16,18 @@ struct InputText {
     friend bool operator==(const InputText&, const InputText&) = default;
 };
 
+// Small helpers that the decimal and whole-number rules share.
+namespace InputTextOps {
+// Every correction shortens the text or bounds its value, so nested runs end after a few
+// levels for any text a user can type. The cap only keeps an absurd assigned text from
+// exhausting the stack: past it, an assignment still happens but no longer runs the rules.
+inline constexpr int MaxNesting = 512;
+inline bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+inline int lengthOf(const QString& text) { return int(text.size()); }
+// state with the caret moved to caret (clamped to the text) and no selection.
+InputText withCaret(InputText state, int caret);
+} // namespace InputTextOps
+
 // The key that deletes backwards; the only non-printing key any number field lets through.
 inline constexpr QChar BackspaceKey = QChar(u'\b');
 

@@ -5,30 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-// Each nested run drops a digit, so nesting is as deep as the text is long; the cap only guards
-// against an absurd assigned text (an assignment past it happens without running the rules).
-constexpr int MaxNesting = 512;
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-int lengthOf(const QString& text)
-{
-    return int(text.size());
-}
-
-InputText withCaret(InputText state, int caret)
-{
-    state.caret = std::clamp(caret, 0, lengthOf(state.text));
-    state.selectionLength = 0;
-    return state;
-}
-
-} // namespace
+using namespace InputTextOps;
 
 WholeNumberInputRules::WholeNumberInputRules(Kind kind, std::function<bool()> termInDays,
                                              std::function<int()> loanDateDay)
