@@ -139,10 +139,9 @@ void MainWindow::buildMenus()
     connect(addAction(help, QStringLiteral("munGY"), QStringLiteral("关于")), &QAction::triggered, this,
             &MainWindow::openAbout);
 
-    m_exitAction = bar->addAction(QStringLiteral("退出(&X)"));
-    m_exitAction->setObjectName(QStringLiteral("munTc"));
-    m_exitAction->setIcon(Artwork::picture(Artwork::Picture::Exit));
-    connect(m_exitAction, &QAction::triggered, this, &MainWindow::askExit);
+    QAction* exit = bar->addAction(QStringLiteral("退出(&X)"));
+    exit->setObjectName(QStringLiteral("munTc"));
+    connect(exit, &QAction::triggered, this, &MainWindow::askExit);
 }
 
 void MainWindow::buildToolbar()

@@ -58,6 +58,5 @@ private:
     QLabel* m_operatorPanel = nullptr;
     QLabel* m_datePanel = nullptr;
     QAction* m_viewActions[4] = {};
-    QAction* m_exitAction = nullptr;
     bool m_ending = false;
 };
