@@ -3,7 +3,10 @@
 #include "accounts/KeychainSecretStore.h"
 #include "accounts/SecretStore.h"
 #include "accounts/ui/frmLogin.h"
+#include "lending/ui/frmGRJL.h"
+#include "lending/ui/frmSHRY.h"
 #include "shell/Artwork.h"
+#include "shell/DialogOpeners.h"
 
 #include <QApplication>
 
@@ -14,6 +17,10 @@ void showFirstWindow()
     static KeychainSecretStore keyring;
     setSecretStore(&keyring);
     QApplication::setWindowIcon(Artwork::programIcon());
+    // The dialogs that the main window's menus and the views' toolbars open.
+    DialogOpeners& openers = dialogOpeners();
+    openers.loanEntry = &LoanEntryWindow::open;
+    openers.platforms = &PlatformWindow::open;
     // The login window prepares the program folder before it reads the settings file.
     auto* login = new LoginWindow;
     login->show();
