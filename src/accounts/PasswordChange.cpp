@@ -13,7 +13,8 @@ QString readStoredPassword(const QString& user)
 {
     conn::OpenTemplateConnection();
     conn::OpenReadOnly(kUserQuery, {user});
-    const QString stored = conn::SharedRecordset().eof() ? QString() : conn::SharedRecordset().text(QStringLiteral("pass"));
+    const conn::Recordset& rs = conn::SharedRecordset();
+    const QString stored = rs.eof() ? QString() : rs.text(QStringLiteral("pass"));
     conn::CloseConnection();
     return stored;
 }

@@ -14,8 +14,9 @@ namespace {
 bool databaseExists(const QString& name)
 {
     conn::OpenServerConnection();
-    conn::OpenReadOnly(
-        QStringLiteral("select schema_name from information_schema.schemata where lower(schema_name)=lower(?)"), {name});
+    conn::OpenReadOnly(QStringLiteral("select schema_name from information_schema.schemata "
+                                      "where lower(schema_name)=lower(?)"),
+                       {name});
     const bool exists = !conn::SharedRecordset().eof();
     conn::CloseConnection();
     return exists;

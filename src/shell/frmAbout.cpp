@@ -61,5 +61,8 @@ AboutBox::AboutBox(QWidget* parent)
 QString AboutBox::versionText()
 {
     const QVersionNumber version = QVersionNumber::fromString(QStringLiteral(CORVALT_VERSION));
-    return QStringLiteral("版本 %1.%2.%3").arg(version.majorVersion()).arg(version.minorVersion()).arg(version.microVersion());
+    return QStringLiteral("版本 %1.%2.%3")
+        .arg(version.majorVersion())
+        .arg(version.minorVersion())
+        .arg(version.microVersion());
 }

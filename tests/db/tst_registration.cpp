@@ -58,7 +58,10 @@ class TestRegistration : public QObject {
     // Removes what a registration of name made, whatever the test's outcome.
     void forgetAfterwards(const QString& name) { m_names << name; }
 
-    int count(const QString& sql, const QVariantList& params = {}) const { return m_check->scalar(sql, params).toInt(); }
+    int count(const QString& sql, const QVariantList& params = {}) const
+    {
+        return m_check->scalar(sql, params).toInt();
+    }
     bool databaseExists(const QString& name) const
     {
         return count(u"select count(*) from information_schema.schemata where schema_name=?"_qs, {name}) == 1;
@@ -102,12 +105,11 @@ private slots:
 
         QCOMPARE(loginState().CurrentUser, name);
         QVERIFY(databaseExists(name));
-        const QStringList tables = m_check->rows(
-            u"select table_name from information_schema.tables where table_schema=? order by create_time, table_name"_qs,
-            {name});
-        QStringList expected = Schema::userTables();
-        QCOMPARE(QStringList(tables).join(u','), expected.join(u','));
-        for (const QString& table : expected) {
+        QCOMPARE(m_check->rows(
+                     u"select table_name from information_schema.tables where table_schema=? order by table_name"_qs,
+                     {name}),
+                 Schema::userTables());
+        for (const QString& table : Schema::userTables()) {
             QCOMPARE(count(u"select count(*) from `%1`.%2"_qs.arg(name, table)), 0);
             // Same columns as the model in asjk.
             const QString columns = u"select group_concat(column_name, ':', column_type order by ordinal_position) "

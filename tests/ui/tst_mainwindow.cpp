@@ -274,7 +274,8 @@ private slots:
             auto* about = qobject_cast<AboutBox*>(QApplication::activeModalWidget());
             if (!about)
                 return;
-            seen = QStringList({about->objectName(), about->windowTitle(), about->findChild<QLabel*>(u"Label1"_qs)->text(),
+            seen = QStringList({about->objectName(), about->windowTitle(),
+                                about->findChild<QLabel*>(u"Label1"_qs)->text(),
                                 about->findChild<QLabel*>(u"Label2"_qs)->text(),
                                 QString::number(about->width()) + u'x' + QString::number(about->height())})
                        .join(u'|');
