@@ -38,7 +38,7 @@ void dropCreatedDatabase(const QString& name)
         conn::OpenServerConnection();
         conn::RunStatement(QStringLiteral("drop database if exists `%1`").arg(name));
     } catch (const DbError&) {
-        // The original failure is the one worth reporting.
+        // The failure that started the clean-up is the one worth reporting.
     }
     conn::CloseConnection();
 }
