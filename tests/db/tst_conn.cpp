@@ -3,8 +3,10 @@
 #include "app/LoginState.h"
 #include "app/NumberText.h"
 #include "db/Conn.h"
+#include "db/DatabaseSettings.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -253,7 +255,11 @@ private slots:
     {
         execOnServer(u"insert into asjk.xtyh (czy, pass, czyqx) values ('keepme', 'x', '111111') "
                      "on duplicate key update pass='x'"_qs);
+        // The script works on the folder that holds the test server's settings.
         QProcess script;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"CORVALT_HOME"_qs, QFileInfo(DatabaseSettings::filePath()).path());
+        script.setProcessEnvironment(environment);
         script.start(u"" CORVALT_SOURCE_DIR "/scripts/dbserver.sh"_qs, {u"start"_qs});
         QVERIFY(script.waitForFinished(60000));
         QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
