@@ -28,8 +28,23 @@ settings=$home/database.ini
 client() { mariadb --no-defaults --protocol=socket --socket="$socket" -u"$db_user" "$@"; }
 with_password() { MYSQL_PWD=$db_password client "$@"; }
 
-server_alive() { [ -S "$socket" ] && mariadb-admin --no-defaults --socket="$socket" -u"$db_user" \
-    ${db_password:+--password="$db_password"} ping >/dev/null 2>&1; }
+server_running() {
+    local pid
+    pid=$(cat "$pidfile" 2>/dev/null) || return 1
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = mariadbd ]
+}
+
+answers() { with_password -e 'select 1' >/dev/null 2>&1 || client -e 'select 1' >/dev/null 2>&1; }
+
+wait_until_it_answers() {
+    for _ in $(seq 1 300); do
+        [ -S "$socket" ] && answers && return 0
+        sleep 0.1
+    done
+    echo "The private database server does not answer; see $logfile" >&2
+    tail -20 "$logfile" >&2 || true
+    exit 1
+}
 
 start_server() {
     mkdir -p "$home" "$rundir" "$odbcdir"
@@ -40,7 +55,10 @@ start_server() {
             --auth-root-authentication-method=normal --skip-test-db >"$home/install.log" 2>&1 \
             || { cat "$home/install.log" >&2; exit 1; }
     fi
-    if [ -S "$socket" ] && client -e 'select 1' >/dev/null 2>&1 || with_password -e 'select 1' >/dev/null 2>&1; then
+    # A running server is reused, even when it is too busy to answer at once: judged by its
+    # process, never by a query, so that its socket is not pulled from under its clients.
+    if server_running; then
+        wait_until_it_answers
         return 0
     fi
     rm -f "$socket" "$pidfile"
@@ -51,13 +69,7 @@ start_server() {
         --skip-networking --user="$(id -un)" --log-error="$logfile" \
         --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
         --innodb-buffer-pool-size=128M "${extra[@]}" >/dev/null 2>&1 &
-    for _ in $(seq 1 300); do
-        [ -S "$socket" ] && { client -e 'select 1' >/dev/null 2>&1 || with_password -e 'select 1' >/dev/null 2>&1; } && return 0
-        sleep 0.1
-    done
-    echo "The private database server did not start; see $logfile" >&2
-    tail -20 "$logfile" >&2 || true
-    exit 1
+    wait_until_it_answers
 }
 
 set_account() {
@@ -68,22 +80,31 @@ set_account() {
 
 provision() { with_password <"$root/db/schema.sql"; }
 
+# Replaces a file only when its content changes, and then whole (written aside, renamed):
+# programs connecting at that moment read either the old or the new file, never half of one.
+install_file() {
+    local target=$1 content
+    content=$(cat)
+    [ -f "$target" ] && [ "$(cat "$target")" = "$content" ] && return 0
+    (umask 077 && printf '%s\n' "$content" >"$target.new")
+    mv -f "$target.new" "$target"
+}
+
 register_driver() {
     local lib
     lib=$(dpkg -L odbc-mariadb 2>/dev/null | grep -m1 '/libmaodbc\.so$' || true)
     [ -n "$lib" ] || { echo "MariaDB Connector/ODBC (odbc-mariadb) is not installed" >&2; exit 1; }
-    cat >"$odbcdir/odbcinst.ini" <<INI
+    install_file "$odbcdir/odbcinst.ini" <<INI
 [MySQL ODBC 3.51 Driver]
 Description = MariaDB Connector/ODBC under the driver name the connection texts use
 Driver      = $lib
 Threading   = 0
 INI
-    : >"$odbcdir/odbc.ini"
+    [ -f "$odbcdir/odbc.ini" ] || : >"$odbcdir/odbc.ini"
 }
 
 write_settings() {
-    umask 077
-    cat >"$settings" <<INI
+    install_file "$settings" <<INI
 [database]
 server=localhost
 port=0

@@ -110,22 +110,31 @@ void Connection::open(const QString& connectionText, Encoding encoding)
 {
     close();
     m_handles->encoding = encoding;
-    const SQLRETURN allocated = SQLAllocHandle(SQL_HANDLE_DBC, environment(), &m_handles->dbc);
-    if (!SQL_SUCCEEDED(allocated))
-        throw DbError(QStringLiteral("ODBC 驱动管理器不可用。"));
     QByteArray text = encode(connectionText);
+    const QString why = connectOnce(text);
+    if (!why.isEmpty())
+        throw DbError(why);
+}
+
+QString Connection::connectOnce(QByteArray& text)
+{
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &m_handles->dbc)))
+        return QStringLiteral("ODBC 驱动管理器不可用。");
+    // An unreachable server is reported after a while instead of holding the window for minutes.
+    SQLSetConnectAttr(m_handles->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(10)), 0);
     SQLCHAR out[1024];
     SQLSMALLINT outLength = 0;
     const SQLRETURN rc = SQLDriverConnect(m_handles->dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
                                           SQLSMALLINT(text.size()), out, sizeof out - 1, &outLength,
                                           SQL_DRIVER_NOPROMPT);
-    if (!SQL_SUCCEEDED(rc)) {
-        const QString why = diagnostics(SQL_HANDLE_DBC, m_handles->dbc, encoding);
-        SQLFreeHandle(SQL_HANDLE_DBC, m_handles->dbc);
-        m_handles->dbc = SQL_NULL_HDBC;
-        throw DbError(why);
+    if (SQL_SUCCEEDED(rc)) {
+        m_handles->connected = true;
+        return {};
     }
-    m_handles->connected = true;
+    const QString why = diagnostics(SQL_HANDLE_DBC, m_handles->dbc, m_handles->encoding);
+    SQLFreeHandle(SQL_HANDLE_DBC, m_handles->dbc);
+    m_handles->dbc = SQL_NULL_HDBC;
+    return why;
 }
 
 void Connection::close()

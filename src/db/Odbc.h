@@ -51,6 +51,8 @@ public:
 
 private:
     struct Parameter;
+    // The driver's message when the connection fails, empty text when connected.
+    QString connectOnce(QByteArray& text);
     QByteArray encode(const QString& text) const;
     QString decode(const QByteArray& bytes) const;
     template <typename Check>

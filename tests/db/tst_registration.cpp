@@ -160,8 +160,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, message);
-        const int databases = count(u"select count(*) from information_schema.schemata"_qs);
-        const int users = count(u"select count(*) from asjk.xtyh"_qs);
+        const bool existed = databaseExists(name);
         QCOMPARE(Registration::problem(name), message);
         try {
             Registration::registerUser(name, u"pw"_qs);
@@ -169,8 +168,9 @@ private slots:
         } catch (const DbError& e) {
             QCOMPARE(e.message(), message);
         }
-        QCOMPARE(count(u"select count(*) from information_schema.schemata"_qs), databases);
-        QCOMPARE(count(u"select count(*) from asjk.xtyh"_qs), users);
+        // Only this name is looked for: other tests create and drop databases at the same time.
+        QCOMPARE(databaseExists(name), existed);
+        QCOMPARE(count(u"select count(*) from asjk.xtyh where czy=?"_qs, {name}), 0);
     }
 
     void refusesExistingDatabasesAndUsers()

@@ -168,7 +168,7 @@ private slots:
         account.db().exec(u"insert into gsxx (公司名称) values ('测试公司')"_qs);
         openLogin();
         logInAs(account.name(), typed);
-        QCOMPARE(prompts().count(), 0);
+        QCOMPARE(prompts().summary(), QStringList());
         expectMainWindow(u"测试公司"_qs, account.name());
         QCOMPARE(loginState().CompanyName, u"测试公司"_qs);
         const QString upgraded = account.storedPass();
