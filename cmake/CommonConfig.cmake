@@ -16,6 +16,7 @@ endif()
 
 option(CORVALT_SANITIZE "Build with AddressSanitizer and UBSan" OFF)
 if(CORVALT_SANITIZE)
-    target_compile_options(corvalt_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_compile_options(corvalt_common INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
+        -fno-omit-frame-pointer)
     target_link_options(corvalt_common INTERFACE -fsanitize=address,undefined)
 endif()
