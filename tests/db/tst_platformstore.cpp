@@ -42,6 +42,40 @@ class TestPlatformStore : public QObject {
 private slots:
     void initTestCase() { QVERIFY2(TestDatabase::available(), "run the tests through scripts/test.sh"); }
 
+    void quotesAreStoredAsTyped()
+    {
+        TestDatabase db;
+        QCOMPARE(AddPlatform(fields(u"O'Neil贷"_qs, 0, 12, 0, u"a'b\\c%_d"_qs)), Outcome::Done);
+        QCOMPARE(platformRows(db), QStringList(u"O'Neil贷|0|12.00|0.00|a'b\\c%_d|0.00"_qs));
+        QVERIFY(FindPlatform(u"O'Neil贷"_qs).has_value());
+    }
+
+    void unstorableTextIsRefusedAndNothingWritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addRow("name outside GB2312") << u"€贷"_qs << u"x.cn"_qs;
+        QTest::addRow("address outside GB2312") << u"新平台"_qs << u"x😀.cn"_qs;
+        QTest::addRow("name too long") << QString(11, u'长') << u"x.cn"_qs;
+        QTest::addRow("address too long") << u"新平台"_qs << QString(51, u'a');
+    }
+    void unstorableTextIsRefusedAndNothingWritten()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        TestDatabase db;
+        QCOMPARE(AddPlatform(fields(u"旧平台"_qs)), Outcome::Done);
+        seedLoan(db, u"旧平台"_qs, 7);
+        const QStringList platformsBefore = platformRows(db);
+        const QStringList instalmentsBefore = instalmentRows(db);
+        QVERIFY_THROWS_EXCEPTION(DbError, AddPlatform(fields(name, 0, 12, 0, address)));
+        // A rename that cannot be stored must not leave the loans renamed either.
+        QVERIFY_THROWS_EXCEPTION(DbError, ModifyPlatform(*FindPlatform(u"旧平台"_qs), fields(name, 0, 12, 0, address)));
+        QCOMPARE(platformRows(db), platformsBefore);
+        QCOMPARE(instalmentRows(db), instalmentsBefore);
+        QCOMPARE(db.scalar(u"select 平台名称 from jcxq"_qs), u"旧平台"_qs);
+    }
+
     void addedPlatformsListInOrderWithBalanceZero()
     {
         TestDatabase db;
