@@ -4,6 +4,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QAtomicInteger>
+
+#include <algorithm>
+#include <vector>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -65,7 +69,19 @@ QVariant convert(const QString& text, SQLSMALLINT sqlType)
     }
 }
 
+QAtomicInteger<quint64> g_writes;
+
 } // namespace
+
+quint64 writeCount()
+{
+    return g_writes.loadRelaxed();
+}
+
+void Connection::noteWrite() const
+{
+    g_writes.fetchAndAddRelaxed(1);
+}
 
 // One bound parameter's storage, kept alive until the statement has run.
 struct Connection::Parameter {
@@ -198,8 +214,22 @@ Result Connection::execute(const QString& sql, const QVariantList& params)
                              &nullable));
         result.columns << decode(QByteArray(reinterpret_cast<const char*>(name)));
     }
-    if (columnCount == 0)
+    if (columnCount == 0) {
+        if (result.affectedRows > 0)
+            noteWrite();
         return result;
+    }
+    if (!fetchInBlocks(stmt, types, result, check))
+        fetchRowByRow(stmt, types, result, check);
+    return result;
+}
+
+template <typename Check>
+void Connection::fetchRowByRow(void* statement, const QVector<short>& types, Result& result,
+                               const Check& check) const
+{
+    SQLHSTMT stmt = statement;
+    const qsizetype columnCount = types.size();
     QByteArray value;
     for (;;) {
         const SQLRETURN rc = SQLFetch(stmt);
@@ -207,13 +237,72 @@ Result Connection::execute(const QString& sql, const QVariantList& params)
             break;
         check(rc);
         QVector<QVariant> row(columnCount);
-        for (SQLSMALLINT c = 1; c <= columnCount; ++c) {
-            if (readBytes(stmt, SQLUSMALLINT(c), value, check))
-                row[c - 1] = convert(decode(value), types[c - 1]);
+        for (qsizetype c = 0; c < columnCount; ++c) {
+            if (readBytes(stmt, SQLUSMALLINT(c + 1), value, check))
+                row[c] = convert(decode(value), types[c]);
         }
         result.rows << row;
     }
-    return result;
+}
+
+// Large results (the views read hundreds of thousands of rows) come in blocks of rows into
+// column-wise arrays: far fewer driver calls than one SQLGetData per cell. Only for columns
+// of a known, modest width; a result with a long text column goes row by row.
+template <typename Check>
+bool Connection::fetchInBlocks(void* statement, const QVector<short>& types, Result& result,
+                               const Check& check) const
+{
+    SQLHSTMT stmt = statement;
+    constexpr SQLULEN blockRows = 1024;
+    constexpr SQLLEN widestColumn = 1024;
+    const qsizetype columnCount = types.size();
+    QVector<SQLLEN> widths(columnCount);
+    for (qsizetype c = 0; c < columnCount; ++c) {
+        SQLLEN octets = 0;
+        SQLLEN characters = 0;
+        SQLColAttribute(stmt, SQLUSMALLINT(c + 1), SQL_DESC_OCTET_LENGTH, nullptr, 0, nullptr, &octets);
+        SQLColAttribute(stmt, SQLUSMALLINT(c + 1), SQL_DESC_LENGTH, nullptr, 0, nullptr, &characters);
+        // Room for any character set's widest character, the text form of numbers and dates,
+        // and the terminating NUL.
+        const SQLLEN width = std::max({octets, characters * 4, SQLLEN(64)}) + 1;
+        if (octets <= 0 || width > widestColumn)
+            return false;
+        widths[c] = width;
+    }
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN, 0))
+        || !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(blockRows), 0)))
+        return false;
+    SQLULEN fetched = 0;
+    check(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
+    std::vector<std::vector<char>> buffers(columnCount);
+    std::vector<std::vector<SQLLEN>> lengths(columnCount);
+    for (qsizetype c = 0; c < columnCount; ++c) {
+        buffers[c].resize(size_t(widths[c]) * blockRows);
+        lengths[c].resize(blockRows);
+        check(SQLBindCol(stmt, SQLUSMALLINT(c + 1), SQL_C_CHAR, buffers[c].data(), widths[c], lengths[c].data()));
+    }
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA)
+            break;
+        check(rc);
+        for (SQLULEN r = 0; r < fetched; ++r) {
+            QVector<QVariant> row(columnCount);
+            for (qsizetype c = 0; c < columnCount; ++c) {
+                const SQLLEN length = lengths[c][r];
+                if (length == SQL_NULL_DATA)
+                    continue;
+                // A value longer than its column's declared width would be cut: refuse it
+                // rather than return part of it.
+                if (length == SQL_NO_TOTAL || length >= widths[c])
+                    throw DbError(QStringLiteral("读取数据时发现超长的值（第 %1 列），请联系技术支持。").arg(c + 1));
+                const char* cell = buffers[c].data() + size_t(widths[c]) * r;
+                row[c] = convert(decode(QByteArray(cell, length)), types[c]);
+            }
+            result.rows << std::move(row);
+        }
+    }
+    return true;
 }
 
 template <typename Check>

@@ -25,6 +25,10 @@ struct Result {
     long long affectedRows = -1;
 };
 
+// How many statements have changed rows in this process so far. A window compares it before
+// and after a dialog to learn whether the dialog stored anything.
+quint64 writeCount();
+
 class Connection {
 public:
     Connection();
@@ -58,6 +62,11 @@ private:
     template <typename Check>
     void bindParameter(void* statement, unsigned short index, const QVariant& value, Parameter& p,
                        const Check& check) const;
+    template <typename Check>
+    void fetchRowByRow(void* statement, const QVector<short>& types, Result& result, const Check& check) const;
+    template <typename Check>
+    bool fetchInBlocks(void* statement, const QVector<short>& types, Result& result, const Check& check) const;
+    void noteWrite() const;
     template <typename Check>
     bool readBytes(void* statement, unsigned short column, QByteArray& out, const Check& check) const;
 

@@ -1,5 +1,7 @@
 #include "lending/ScheduleCli.h"
 
+#include "app/TextOutput.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -57,62 +59,8 @@ QString checkAmount(const QString& name, const QString& value, double& out)
     return {};
 }
 
-QString jsonString(const QString& text)
-{
-    QString out;
-    out.reserve(text.size() + 2);
-    out += u'"';
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'"':
-            out += u"\\\""_qs;
-            break;
-        case u'\\':
-            out += u"\\\\"_qs;
-            break;
-        case u'\n':
-            out += u"\\n"_qs;
-            break;
-        case u'\r':
-            out += u"\\r"_qs;
-            break;
-        case u'\t':
-            out += u"\\t"_qs;
-            break;
-        default:
-            if (c.unicode() < 0x20)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
-            else
-                out += c;
-        }
-    }
-    out += u'"';
-    return out;
-}
-
-bool isWide(char32_t c)
-{
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF)
-        || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF)
-        || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F)
-        || (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
-}
-
-QString padded(const QString& text, int width, bool right)
-{
-    const QString fill(qMax(0, width - displayWidth(text)), u' ');
-    return right ? fill + text : text + fill;
-}
-
 } // namespace
 
-int displayWidth(const QString& text)
-{
-    int width = 0;
-    for (const char32_t c : text.toUcs4())
-        width += isWide(c) ? 2 : 1;
-    return width;
-}
 
 CalcParseResult parseCalcArguments(const QStringList& arguments)
 {
@@ -253,7 +201,7 @@ QString scheduleTable(const Schedule& schedule)
         for (int c = 0; c < Columns; ++c) {
             if (c > 0)
                 out += u"  "_qs;
-            out += padded(line[c], widths[c], right[c]);
+            out += TextOutput::padded(line[c], widths[c], right[c]);
         }
         while (out.endsWith(u' '))
             out.chop(1);
@@ -276,21 +224,21 @@ QString scheduleTable(const Schedule& schedule)
 QString scheduleJson(const Schedule& schedule)
 {
     // Written by hand: QJsonObject sorts its keys, and the row keys follow the table's order.
-    QString out = u"{\"end_date\":"_qs + jsonString(schedule.endDate.toString(u"yyyy-MM-dd"_qs))
-        + u",\"interest_total\":"_qs + jsonString(schedule.interestTotal) + u",\"rows\":["_qs;
+    QString out = u"{\"end_date\":"_qs + TextOutput::jsonString(schedule.endDate.toString(u"yyyy-MM-dd"_qs))
+        + u",\"interest_total\":"_qs + TextOutput::jsonString(schedule.interestTotal) + u",\"rows\":["_qs;
     for (qsizetype k = 0; k < schedule.rows.size(); ++k) {
         const ScheduleRow& row = schedule.rows[k];
         if (k > 0)
             out += u',';
         out += u"{\"no\":"_qs + QString::number(row.number)
-            + u",\"period\":"_qs + jsonString(row.period)
-            + u",\"amount\":"_qs + jsonString(row.amount)
-            + u",\"principal\":"_qs + jsonString(row.principal)
-            + u",\"interest\":"_qs + jsonString(row.interest)
-            + u",\"due\":"_qs + jsonString(row.due)
+            + u",\"period\":"_qs + TextOutput::jsonString(row.period)
+            + u",\"amount\":"_qs + TextOutput::jsonString(row.amount)
+            + u",\"principal\":"_qs + TextOutput::jsonString(row.principal)
+            + u",\"interest\":"_qs + TextOutput::jsonString(row.interest)
+            + u",\"due\":"_qs + TextOutput::jsonString(row.due)
             + u",\"days\":"_qs + QString::number(row.days)
-            + u",\"method\":"_qs + jsonString(row.method)
-            + u",\"platform\":"_qs + jsonString(row.platform) + u'}';
+            + u",\"method\":"_qs + TextOutput::jsonString(row.method)
+            + u",\"platform\":"_qs + TextOutput::jsonString(row.platform) + u'}';
     }
     out += u"]}"_qs;
     return out;

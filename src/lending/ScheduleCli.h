@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/TextOutput.h"
 #include "lending/Schedule.h"
 
 #include <QString>
@@ -30,5 +31,4 @@ QString scheduleTable(const Schedule& schedule);
 // One compact JSON object with keys in a fixed, documented order (scripts compare it as text).
 QString scheduleJson(const Schedule& schedule);
 
-// Terminal columns taken by text: East Asian wide and full-width characters take two.
-int displayWidth(const QString& text);
+using TextOutput::displayWidth;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Text for terminals and scripts, shared by the command-line programs.
+namespace TextOutput {
+
+// A JSON string literal of text, quotes included.
+QString jsonString(const QString& text);
+// Terminal columns taken by text: East Asian wide and full-width characters take two.
+int displayWidth(const QString& text);
+// text filled with blanks to width terminal columns, on the left when right-aligned.
+QString padded(const QString& text, int width, bool right);
+
+} // namespace TextOutput

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "views/ViewTable.h"
+
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// Loans by platform (frmJCDA): the loans with money still outstanding, and four totals.
+namespace views::loanlist {
+
+enum ListColumn {
+    Id, Number, Platform, Lent, Outstanding, PrincipalDue, InterestDue, Term, RepayDay, LoanDate, EndDate,
+    Rate, Fee, NetRate, Method
+};
+
+// One loan as read: the texts of JLID, 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限,
+// 固定还款日, 借出日期, 到期日期 (dates yyyy-mm-dd), 利率, 管理费 and 还款方式, in this order.
+enum SourceField {
+    SId, SPlatform, SLent, SInterest, SPrincipalReceived, SInterestReceived, STerm, SRepayDay, SLoanDate,
+    SEndDate, SRate, SFee, SMethod
+};
+using SourceRow = QStringList;
+
+struct Result {
+    ViewTable table;
+    QVector<QPair<QString, QString>> labels; // objectName -> text
+};
+
+QVector<Column> columns();
+// A total's text: above 10000 in 万元 with two decimals, else plain number text + " 元".
+QString moneyText(qint64 cents);
+
+Result compute(const QVector<SourceRow>& rows);
+
+} // namespace views::loanlist

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "views/BarChart.h"
+#include "views/ViewTable.h"
+
+#include <QDate>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+// corvalt-report: prints what a view shows, from the same computations as the windows.
+// Options are described by a table so that each view names the options it takes.
+
+struct ReportRequest {
+    QString user;
+    QString view; // "overview", "loans"
+    QDate today;
+    bool all = false;
+    std::optional<QString> platform;
+    std::optional<QString> search;
+    bool json = false;
+    bool help = false;
+};
+
+struct ReportParseResult {
+    ReportRequest request;
+    QString error; // one line, empty when the arguments are usable
+};
+
+// What one view shows: its list, its labels and, for views that have one, its chart.
+struct ReportOutput {
+    QString view;
+    views::ViewTable table;
+    QVector<QPair<QString, QString>> labels;
+    std::optional<views::BarChart> chart;
+};
+
+// Parses the arguments after the program name; today stands in when --today is missing.
+ReportParseResult parseReportArguments(const QStringList& arguments, const QDate& today);
+QString reportUsage();
+
+// Reads the user's ledger and computes the view. Throws DbError when the server cannot be
+// reached or the user has no ledger there.
+ReportOutput produceReport(const ReportRequest& request);
+
+// The visible columns as an aligned table, then the labels and the chart's texts.
+QString reportTable(const ReportOutput& output);
+// One JSON object: view, every column's header and every cell (hidden ones too), labels, chart.
+QString reportJson(const ReportOutput& output);

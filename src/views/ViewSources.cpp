@@ -1,0 +1,119 @@
+#include "views/ViewSources.h"
+
+#include "app/NumberText.h"
+#include "db/Conn.h"
+#include "views/Money.h"
+
+#include <QVariant>
+
+namespace views {
+
+namespace {
+
+QString cellText(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return NumberText::dateText(v.toDate());
+    return v.toString();
+}
+
+QVector<QStringList> texts(odbc::Result&& result)
+{
+    QVector<QStringList> rows;
+    rows.reserve(result.rows.size());
+    for (QVector<QVariant>& values : result.rows) {
+        QStringList row;
+        row.reserve(values.size());
+        for (const QVariant& v : values)
+            row.append(cellText(v));
+        values = {}; // hand the memory back as we go: the views read hundreds of thousands of rows
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+odbc::Result run(const QString& sql, const QVariantList& params = {})
+{
+    return conn::SharedConnection().execute(sql, params);
+}
+
+} // namespace
+
+QStringList readPlatformNames()
+{
+    conn::ScopedConnection connection;
+    QStringList names;
+    for (const auto& row : run(QStringLiteral("select 平台名称 from ptsz order by ryid")).rows)
+        names.append(cellText(row.value(0)));
+    return names;
+}
+
+overview::Input readOverview(const OverviewFilter& filter, bool thisMonthMode, const QDate& today)
+{
+    overview::Input input;
+    input.today = today;
+    input.thisMonthMode = thisMonthMode;
+
+    QString where = QStringLiteral("是否还款='否'");
+    QVariantList params;
+    switch (filter.kind) {
+    case OverviewFilter::Kind::All:
+        break;
+    case OverviewFilter::Kind::Platform:
+        where = QStringLiteral("平台名称=? and ") + where;
+        params << filter.platform;
+        break;
+    case OverviewFilter::Kind::Search:
+        where = QStringLiteral("待收 like ? and ") + where;
+        params << QString(u'%' + filter.search + u'%');
+        break;
+    }
+    // This month's and overdue instalments are exactly those due before next month; leaving
+    // the rest on the server keeps the first view quick however long the ledger is.
+    if (thisMonthMode) {
+        where += QStringLiteral(" and 到期时间 < ?");
+        params << QDate(today.year(), today.month(), 1).addMonths(1);
+    }
+
+    conn::ScopedConnection connection;
+    input.rows = texts(run(QStringLiteral("select gjid, 平台名称, 到期时间, 待收, 本金, 利息, 期号, 还款方式, jgid "
+                                          "from dsmx where %1 order by 到期时间 asc, gjid asc")
+                               .arg(where),
+                           params));
+
+    // Sums on the server are exact decimals.
+    const odbc::Result groups = run(QStringLiteral(
+        "select 是否还款, year(到期时间), month(到期时间), count(*), sum(本金), sum(利息), sum(待收) "
+        "from dsmx group by 是否还款, year(到期时间), month(到期时间)"));
+    for (const auto& row : groups.rows) {
+        overview::MonthGroup g;
+        g.state = cellText(row.value(0));
+        g.year = row.value(1).toInt();
+        g.month = row.value(2).toInt();
+        g.count = row.value(3).toLongLong();
+        g.principalCents = Money::cents(cellText(row.value(4)));
+        g.interestCents = Money::cents(cellText(row.value(5)));
+        g.amountCents = Money::cents(cellText(row.value(6)));
+        input.groups.append(g);
+    }
+    input.balanceCents = Money::cents(cellText(run(QStringLiteral("select sum(可用余额) from ptsz")).rows.value(0).value(0)));
+    return input;
+}
+
+QVector<loanlist::SourceRow> readLoans(const std::optional<QString>& platform)
+{
+    QString sql = QStringLiteral("select JLID, 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, 固定还款日, "
+                                 "借出日期, 到期日期, 利率, 管理费, 还款方式 from jcxq");
+    QVariantList params;
+    if (platform) {
+        sql += QStringLiteral(" where 平台名称=?");
+        params << *platform;
+    }
+    sql += QStringLiteral(" order by JLID");
+    conn::ScopedConnection connection;
+    return texts(run(sql, params));
+}
+
+} // namespace views

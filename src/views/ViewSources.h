@@ -1,0 +1,37 @@
+#pragma once
+
+#include "views/LoanList.h"
+#include "views/Overview.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The views' reads from the logged-in user's database. Each read is one user action on its
+// own connection; filter values travel as bound parameters. Failures throw DbError.
+namespace views {
+
+// What the overview list shows (its CurrentQuery).
+struct OverviewFilter {
+    enum class Kind { All, Platform, Search };
+    Kind kind = Kind::All;
+    QString platform; // Kind::Platform: the platform's exact name
+    QString search;   // Kind::Search: the amount search's pattern (overview::searchText)
+
+    static OverviewFilter all() { return {}; }
+    static OverviewFilter forPlatform(const QString& name) { return {Kind::Platform, name, {}}; }
+    static OverviewFilter forSearch(const QString& text) { return {Kind::Search, {}, text}; }
+};
+
+// The platform names, in the order the platforms were added.
+QStringList readPlatformNames();
+
+// Everything the overview shows for filter on today.
+overview::Input readOverview(const OverviewFilter& filter, bool thisMonthMode, const QDate& today);
+
+// The loans of one platform, or of all when platform is empty.
+QVector<loanlist::SourceRow> readLoans(const std::optional<QString>& platform);
+
+} // namespace views

@@ -1,0 +1,39 @@
+#include "app/Clock.h"
+#include "db/DbError.h"
+#include "views/ReportCli.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+void write(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const ReportParseResult parsed = parseReportArguments(app.arguments().mid(1), Clock::today());
+    if (!parsed.error.isEmpty()) {
+        write(stderr, u"corvalt-report: "_qs + parsed.error + u" (see --help)\n"_qs);
+        return 2;
+    }
+    if (parsed.request.help) {
+        write(stdout, reportUsage());
+        return 0;
+    }
+    try {
+        const ReportOutput output = produceReport(parsed.request);
+        write(stdout, parsed.request.json ? reportJson(output) + u'\n' : reportTable(output));
+    } catch (const DbError& e) {
+        write(stderr, u"corvalt-report: "_qs + e.message() + u'\n');
+        return 1;
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
