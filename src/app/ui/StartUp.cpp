@@ -3,10 +3,13 @@
 #include "accounts/KeychainSecretStore.h"
 #include "accounts/SecretStore.h"
 #include "accounts/ui/frmLogin.h"
+#include "income/ui/frmDWSZ.h"
+#include "income/ui/frmGSXX.h"
 #include "lending/ui/frmGRJL.h"
 #include "lending/ui/frmSHRY.h"
 #include "shell/Artwork.h"
 #include "shell/DialogOpeners.h"
+#include "views/ui/RegisterViews.h"
 
 #include <QApplication>
 
@@ -21,6 +24,9 @@ void showFirstWindow()
     DialogOpeners& openers = dialogOpeners();
     openers.loanEntry = &LoanEntryWindow::open;
     openers.platforms = &PlatformWindow::open;
+    registerViews();
+    openers.income = &IncomeWindow::open;
+    openers.company = &CompanyWindow::open;
     // The login window prepares the program folder before it reads the settings file.
     auto* login = new LoginWindow;
     login->show();

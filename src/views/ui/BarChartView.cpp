@@ -1,0 +1,52 @@
+#include "views/ui/BarChartView.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QLegend>
+#include <QValueAxis>
+
+#include <algorithm>
+
+BarChartView::BarChartView(QWidget* parent)
+    : QChartView(parent)
+{
+    setObjectName(QStringLiteral("MSChart1"));
+    setRenderHint(QPainter::Antialiasing);
+    auto* chart = new QChart;
+    chart->legend()->setVisible(true);
+    chart->legend()->setAlignment(Qt::AlignTop);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    m_series = new QBarSeries(chart);
+    m_series->setLabelsVisible(true);
+    m_series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
+    chart->addSeries(m_series);
+    m_categories = new QBarCategoryAxis(chart);
+    m_values = new QValueAxis(chart);
+    m_values->setLabelFormat(QStringLiteral("%.0f"));
+    chart->addAxis(m_categories, Qt::AlignBottom);
+    chart->addAxis(m_values, Qt::AlignLeft);
+    m_series->attachAxis(m_categories);
+    m_series->attachAxis(m_values);
+    setChart(chart);
+}
+
+void BarChartView::showChart(const views::BarChart& data)
+{
+    m_series->clear();
+    double low = 0;
+    double high = 0;
+    for (const views::BarSeries& s : data.series) {
+        auto* set = new QBarSet(s.legend);
+        set->append(s.value);
+        m_series->append(set);
+        low = std::min(low, s.value);
+        high = std::max(high, s.value);
+    }
+    m_categories->setCategories({data.label});
+    if (high <= low)
+        high = low + 1;
+    m_values->setRange(low, high);
+    m_values->applyNiceNumbers();
+}

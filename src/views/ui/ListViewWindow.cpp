@@ -1,0 +1,231 @@
+#include "views/ui/ListViewWindow.h"
+
+#include "app/LoginState.h"
+#include "app/Prompts.h"
+#include "db/DbError.h"
+#include "db/Odbc.h"
+#include "shell/DialogOpeners.h"
+#include "shell/RowMenus.h"
+#include "views/ui/ViewTableModel.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+// The window sizes of the views were laid out in twips, 15 to a pixel on a 96-dpi screen.
+int pixels(int twips) { return twips / 15; }
+
+} // namespace
+
+ListViewWindow::ListViewWindow(const QString& objectName, int panelTwips, const QString& menuName, QWidget* parent)
+    : QWidget(parent)
+    , m_menuName(menuName)
+{
+    setObjectName(objectName);
+    setWindowTitle(QStringLiteral("Corvalt"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    buildToolbar();
+
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("PicLEFT"));
+    m_panel->setFixedWidth(pixels(panelTwips));
+    m_panel->setAutoFillBackground(true);
+    QPalette white = m_panel->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_panel->setPalette(white);
+
+    m_model = new ViewTableModel(this);
+    m_list = new QTreeView(this);
+    m_list->setObjectName(QStringLiteral("ListView1"));
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true); // rows are not measured one by one: long lists stay quick
+    m_list->setItemsExpandable(false);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionsMovable(false);
+    m_list->setModel(m_model);
+    connect(m_list, &QTreeView::doubleClicked, this, [this] { editSelectedLoan(); });
+    connect(m_list, &QTreeView::customContextMenuRequested, this, &ListViewWindow::popUpRowMenu);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(4);
+    body->addWidget(m_panel);
+    body->addWidget(m_list, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addLayout(body, 1);
+
+    m_busy = new QLabel(QStringLiteral("正在处理数据，请稍候......"), this);
+    m_busy->setObjectName(QStringLiteral("picLOAD"));
+    m_busy->setAlignment(Qt::AlignCenter);
+    m_busy->setAutoFillBackground(true);
+    m_busy->setPalette(white);
+    m_busy->setFrameShape(QFrame::Box);
+    m_busy->setFixedSize(pixels(4935), pixels(495));
+    m_busy->hide();
+}
+
+void ListViewWindow::buildToolbar()
+{
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toolbar->setFixedHeight(pixels(480));
+    const QStringList captions = {QString(), QStringLiteral("网贷记账"), QStringLiteral("新增收入"),
+                                  QStringLiteral("平台设置"), QString(), QStringLiteral("导出Excel"), QString()};
+    for (int i = 0; i < captions.size(); ++i) {
+        if (captions[i].isEmpty()) {
+            m_toolbar->addSeparator();
+            continue;
+        }
+        const int index = i + 1;
+        QAction* button = m_toolbar->addAction(captions[i]);
+        connect(button, &QAction::triggered, this, [this, index] { onToolbarButton(index); });
+    }
+}
+
+void ListViewWindow::onToolbarButton(int index)
+{
+    const DialogOpeners& openers = dialogOpeners();
+    switch (index) {
+    case 2:
+        openModal(openers.loanEntry);
+        break;
+    case 3:
+        openModal(openers.income);
+        break;
+    case 4:
+        openModal(openers.platforms);
+        break;
+    case 6:
+        exportList();
+        break;
+    default:
+        break;
+    }
+}
+
+int ListViewWindow::selectedRow() const
+{
+    const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void ListViewWindow::selectRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount()) {
+        m_list->clearSelection();
+        return;
+    }
+    const QModelIndex index = m_model->index(row, 0);
+    m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_list->scrollTo(index);
+}
+
+QString ListViewWindow::selectedKey() const
+{
+    const int row = selectedRow();
+    return row < 0 ? QString() : m_model->table().cell(row, 0);
+}
+
+void ListViewWindow::showTable(views::ViewTable table, const QString& keptKey)
+{
+    m_model->setTable(std::move(table));
+    const views::ViewTable& shown = m_model->table();
+    for (int c = 0; c < shown.columnCount(); ++c)
+        m_list->setColumnHidden(c, shown.columns[c].hidden());
+    if (!m_widthsApplied && isVisible())
+        applyColumnWidths();
+    if (keptKey.isEmpty())
+        return;
+    for (int r = 0; r < shown.rowCount(); ++r) {
+        if (shown.rows[r].value(0) == keptKey) {
+            selectRow(r);
+            return;
+        }
+    }
+}
+
+void ListViewWindow::applyColumnWidths()
+{
+    // Fixed shares of the list area's width, taken once, when the view is first shown.
+    const int width = m_list->viewport()->width();
+    const views::ViewTable& t = m_model->table();
+    if (width <= 0 || t.columnCount() == 0)
+        return;
+    m_widthsApplied = true;
+    for (int c = 0; c < t.columnCount(); ++c) {
+        if (!t.columns[c].hidden())
+            m_list->setColumnWidth(c, int(width * t.columns[c].widthShare));
+    }
+}
+
+void ListViewWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_widthsApplied)
+        applyColumnWidths();
+}
+
+void ListViewWindow::showBusy()
+{
+    // Centred over the list area.
+    m_busy->move((width() + m_panel->width() - m_busy->width()) / 2, height() / 2 - m_busy->height());
+    m_busy->show();
+    m_busy->raise();
+    if (isVisible())
+        m_busy->repaint();
+}
+
+void ListViewWindow::hideBusy() { m_busy->hide(); }
+
+void ListViewWindow::showError(const DbError& error)
+{
+    prompts().message(this, error.message(), QStringLiteral("错误提示"), Prompts::Icon::Stop);
+}
+
+void ListViewWindow::openModal(const std::function<void(QWidget*)>& opener)
+{
+    if (!opener)
+        return;
+    // A loan changed or deleted in the dialog would leave stale rows behind, on which the row
+    // actions would act on nothing: read the list again when the dialog stored anything.
+    const quint64 writesBefore = odbc::writeCount();
+    opener(this);
+    if (odbc::writeCount() != writesBefore)
+        refill();
+}
+
+void ListViewWindow::editSelectedLoan()
+{
+    const int row = selectedRow();
+    if (m_model->rowCount() == 0 || row < 0)
+        return;
+    LoanEditState& edit = loanEditState();
+    edit.EditLoanId = loanIdOfRow(row);
+    edit.LoanOpenedForEdit = true;
+    openModal(dialogOpeners().loanEntry);
+}
+
+void ListViewWindow::popUpRowMenu(const QPoint& at)
+{
+    if (!mayPopUpRowMenu())
+        return;
+    if (QMenu* menu = RowMenus::menu(this, m_menuName))
+        menu->popup(m_list->viewport()->mapToGlobal(at));
+}

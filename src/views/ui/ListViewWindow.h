@@ -1,0 +1,70 @@
+#pragma once
+
+#include "views/ViewTable.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class DbError;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QTreeView;
+class ViewTableModel;
+
+// What the list views share: the toolbar Toolbar1 (网贷记账, 新增收入, 平台设置, 导出Excel), the
+// white left panel PicLEFT, the list ListView1 over a ViewTableModel, the busy panel picLOAD,
+// and the main window's hidden menu popped up over the list.
+class ListViewWindow : public QWidget {
+    Q_OBJECT
+public:
+    QTreeView* list() const { return m_list; }
+    ViewTableModel* model() const { return m_model; }
+    // The selected list row, or -1.
+    int selectedRow() const;
+    void selectRow(int row);
+
+    // Reads the list again with the current filter, keeping the selected row where it remains.
+    virtual void refill() = 0;
+
+protected:
+    // panelTwips: the left panel's width; menuName: the hidden menu of the list's right button.
+    ListViewWindow(const QString& objectName, int panelTwips, const QString& menuName, QWidget* parent);
+
+    QWidget* leftPanel() const { return m_panel; }
+    QToolBar* toolbar() const { return m_toolbar; }
+
+    // Shows table in the list, selecting the row whose key (column 0) was keptKey.
+    void showTable(views::ViewTable table, const QString& keptKey = {});
+    QString selectedKey() const;
+
+    void showBusy();
+    void hideBusy();
+    void showError(const DbError& error);
+
+    // Opens a modal window over this view and refills the list when it stored anything.
+    void openModal(const std::function<void(QWidget*)>& opener);
+    // The pop-up rule of the hidden menu: by default, always.
+    virtual bool mayPopUpRowMenu() const { return true; }
+    // The loan (jcxq.JLID) of a list row, which a double-click opens in the loan window.
+    virtual int loanIdOfRow(int row) const = 0;
+    virtual void exportList() {}
+
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildToolbar();
+    void applyColumnWidths();
+    void onToolbarButton(int index);
+    void editSelectedLoan();
+    void popUpRowMenu(const QPoint& at);
+
+    QToolBar* m_toolbar = nullptr;
+    QWidget* m_panel = nullptr;
+    QTreeView* m_list = nullptr;
+    ViewTableModel* m_model = nullptr;
+    QLabel* m_busy = nullptr;
+    QString m_menuName;
+    bool m_widthsApplied = false;
+};

@@ -1,0 +1,82 @@
+#include "views/ui/ViewTableModel.h"
+
+#include <QColor>
+#include <QFont>
+
+void ViewTableModel::setTable(views::ViewTable table)
+{
+    beginResetModel();
+    m_table = std::move(table);
+    endResetModel();
+}
+
+void ViewTableModel::setCell(int row, int column, const QString& text)
+{
+    if (row < 0 || row >= m_table.rowCount() || column < 0 || column >= m_table.columnCount())
+        return;
+    m_table.rows[row][column] = text;
+    emit dataChanged(index(row, column), index(row, column));
+}
+
+void ViewTableModel::removeListRow(int row)
+{
+    if (row < 0 || row >= m_table.rowCount())
+        return;
+    beginRemoveRows({}, row, row);
+    m_table.removeRow(row);
+    endRemoveRows();
+}
+
+void ViewTableModel::renumber(int column)
+{
+    if (m_table.rowCount() == 0)
+        return;
+    m_table.renumber(column);
+    emit dataChanged(index(0, column), index(m_table.rowCount() - 1, column));
+}
+
+int ViewTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_table.rowCount();
+}
+
+int ViewTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_table.columnCount();
+}
+
+QVariant ViewTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_table.cell(index.row(), index.column());
+    case Qt::ForegroundRole: {
+        const int colour = m_table.style(index.row(), index.column()).colour;
+        return colour < 0 ? QVariant() : QVariant(QColor::fromRgb(QRgb(colour)));
+    }
+    case Qt::FontRole: {
+        if (!m_table.style(index.row(), index.column()).bold)
+            return {};
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    case Qt::TextAlignmentRole:
+        return index.column() == 0 ? QVariant() : QVariant(Qt::AlignCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant ViewTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_table.columnCount())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_table.columns[section].header;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant(Qt::AlignCenter);
+    return {};
+}

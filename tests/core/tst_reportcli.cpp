@@ -1,0 +1,64 @@
+#include "views/ReportCli.h"
+
+#include <QTest>
+
+namespace {
+const QDate Today(2016, 11, 17);
+}
+
+class TestReportCli : public QObject {
+    Q_OBJECT
+private slots:
+    void accepted()
+    {
+        const auto parsed = parseReportArguments({u"--user"_qs, u"张三"_qs, u"--view"_qs, u"overview"_qs,
+                                                  u"--platform"_qs, u"老王's贷"_qs, u"--all"_qs, u"--json"_qs},
+                                                 Today);
+        QCOMPARE(parsed.error, QString());
+        QCOMPARE(parsed.request.user, u"张三"_qs);
+        QCOMPARE(parsed.request.today, Today);
+        QVERIFY(parsed.request.all && parsed.request.json);
+        QCOMPARE(parsed.request.platform.value_or(QString()), u"老王's贷"_qs);
+
+        const auto dated = parseReportArguments(
+            {u"--view"_qs, u"loans"_qs, u"--user"_qs, u"bob"_qs, u"--today"_qs, u"2017-01-31"_qs}, Today);
+        QCOMPARE(dated.error, QString());
+        QCOMPARE(dated.request.today, QDate(2017, 1, 31));
+        QVERIFY(parseReportArguments({u"--help"_qs}, Today).request.help);
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        const QStringList base = {u"--user"_qs, u"bob"_qs, u"--view"_qs, u"overview"_qs};
+        QTest::addRow("no user") << QStringList{u"--view"_qs, u"loans"_qs} << u"--user is required"_qs;
+        QTest::addRow("no view") << QStringList{u"--user"_qs, u"bob"_qs} << u"--view is required"_qs;
+        QTest::addRow("unknown view") << QStringList{u"--user"_qs, u"bob"_qs, u"--view"_qs, u"x"_qs}
+                                      << u"--view must be one of overview, loans"_qs;
+        QTest::addRow("user with a semicolon") << QStringList{u"--user"_qs, u"a;b"_qs, u"--view"_qs, u"loans"_qs}
+                                               << u"--user: "_qs;
+        QTest::addRow("unknown option") << base + QStringList{u"--fast"_qs} << u"unknown option \"--fast\""_qs;
+        QTest::addRow("missing value") << base + QStringList{u"--platform"_qs} << u"--platform needs a value"_qs;
+        QTest::addRow("twice") << base + QStringList{u"--all"_qs, u"--all"_qs} << u"--all is given twice"_qs;
+        QTest::addRow("bad date") << base + QStringList{u"--today"_qs, u"2016-02-30"_qs}
+                                  << u"--today must be a date yyyy-mm-dd"_qs;
+        QTest::addRow("search letters") << base + QStringList{u"--search"_qs, u"12a"_qs} << u"--search must be"_qs;
+        QTest::addRow("search empty") << base + QStringList{u"--search"_qs, QString()} << u"--search must be"_qs;
+        QTest::addRow("search with platform")
+            << base + QStringList{u"--search"_qs, u"100.5"_qs, u"--platform"_qs, u"x"_qs}
+            << u"--search looks through every platform"_qs;
+        QTest::addRow("all on loans") << QStringList{u"--user"_qs, u"bob"_qs, u"--view"_qs, u"loans"_qs, u"--all"_qs}
+                                      << u"--all does not apply to --view loans"_qs;
+    }
+    void refused()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        const QString got = parseReportArguments(arguments, Today).error;
+        QVERIFY2(got.startsWith(error), qPrintable(got));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReportCli)
+#include "tst_reportcli.moc"

@@ -1,0 +1,371 @@
+#include "support/LendingWindowInput.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabase.h"
+
+#include "app/Clock.h"
+#include "app/LoginState.h"
+#include "db/Conn.h"
+#include "shell/DialogOpeners.h"
+#include "views/ui/ViewTableModel.h"
+#include "views/ui/frmGK.h"
+#include "views/ui/frmJCDA.h"
+
+#include <QAbstractItemModelTester>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace LendingInput;
+
+namespace {
+
+const QDate Today(2016, 11, 17);
+// A platform name holding an apostrophe must list its rows like any other.
+const QString Quoted = u"老王's贷"_qs;
+
+} // namespace
+
+// The overview and the loans-by-platform windows against a fresh database per test.
+class TestViewWindows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<ListViewWindow> m_window;
+
+    void seedPlatform(const QString& name, const QString& balance)
+    {
+        m_db->exec(u"insert into ptsz (平台名称, 还款方式, 利率, 管理费, 网址, 可用余额) values (?, 0, 12, 0, '', ?)"_qs,
+                   {name, balance});
+    }
+    void seedInstalment(int loan, const QString& platform, const QString& due, const QString& amount,
+                        const QString& principal, const QString& interest, const QString& state = u"否"_qs)
+    {
+        m_db->exec(u"insert into dsmx (jgid, 平台名称, 期号, 待收, 本金, 利息, 到期时间, 还款方式, 是否还款) "
+                   "values (?, ?, '1/3', ?, ?, ?, ?, '按月每月付息', ?)"_qs,
+                   {loan, platform, amount, principal, interest, due, state});
+    }
+    void seedLoan(const QString& platform, const QString& lent, const QString& rate, const QString& fee)
+    {
+        m_db->exec(u"insert into jcxq (平台名称, 借出日期, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, 还款方式, 利率, "
+                   "管理费, 固定还款日, 奖励金额, 期号, 到期日期, 最近收款日) values (?, '2016-10-10', ?, 30, 0, 0, '3月', "
+                   "0, ?, ?, 10, 0, '0/3', '2017-01-10', '2016-11-10')"_qs,
+                   {platform, lent, rate, fee});
+    }
+
+    // The sample ledger: two platforms, instalments overdue, due this month and later.
+    void seedOverview()
+    {
+        seedPlatform(u"人人贷"_qs, u"10.00"_qs);
+        seedPlatform(Quoted, u"0.00"_qs);
+        seedInstalment(1, u"人人贷"_qs, u"2016-10-31"_qs, u"1100.50"_qs, u"1000.00"_qs, u"100.50"_qs);
+        seedInstalment(2, Quoted, u"2016-11-20"_qs, u"100.55"_qs, u"100.00"_qs, u"0.55"_qs);
+        seedInstalment(1, u"人人贷"_qs, u"2016-12-20"_qs, u"200.00"_qs, u"190.00"_qs, u"10.00"_qs);
+        seedInstalment(2, Quoted, u"2016-11-05"_qs, u"50.00"_qs, u"48.00"_qs, u"2.00"_qs, u"是"_qs);
+    }
+
+    OverviewWindow* openOverview()
+    {
+        auto* window = new OverviewWindow;
+        m_window.reset(window);
+        window->resize(1200, 700);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            qFatal("the window was not shown");
+        return window;
+    }
+    LoanListWindow* openLoans()
+    {
+        auto* window = new LoanListWindow;
+        m_window.reset(window);
+        window->resize(1200, 700);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            qFatal("the window was not shown");
+        return window;
+    }
+
+    template <typename T>
+    T* child(const char* name)
+    {
+        T* widget = m_window->findChild<T*>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no %s", name);
+        return widget;
+    }
+    QString label(const char* name) { return child<QLabel>(name)->text(); }
+    // The cells of one column in list order.
+    QStringList column(int c)
+    {
+        QStringList cells;
+        const views::ViewTable& t = m_window->model()->table();
+        for (int r = 0; r < t.rowCount(); ++r)
+            cells << t.cell(r, c);
+        return cells;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(TestDatabase::available(), "run the tests through scripts/test.sh");
+        Clock::setToday(Today);
+    }
+    void cleanupTestCase() { Clock::setToday(QDate()); }
+
+    void init()
+    {
+        m_db = std::make_unique<TestDatabase>();
+        m_prompts = std::make_unique<ScriptedPrompts>();
+        loginState().CompanyName = u"测试公司"_qs;
+        loanEditState() = LoanEditState{};
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        dialogOpeners() = DialogOpeners{};
+        m_prompts.reset();
+        m_db.reset();
+    }
+
+    void overviewOpensOnThisMonth()
+    {
+        seedOverview();
+        openOverview();
+        QCOMPARE(child<QComboBox>("Combo1")->count(), 3);
+        QCOMPARE(child<QComboBox>("Combo1")->itemText(2), Quoted);
+        QVERIFY(child<QCheckBox>("Check1")->isChecked());
+        QCOMPARE(column(views::overview::Due), (QStringList{u"2016-10-31"_qs, u"2016-11-20"_qs}));
+        QCOMPARE(column(views::overview::DaysLeft), (QStringList{u"-17"_qs, u"3"_qs}));
+        QCOMPARE(column(views::overview::Number), (QStringList{u"1"_qs, u"2"_qs}));
+        QVERIFY(m_window->list()->isColumnHidden(views::overview::Id));
+        QVERIFY(m_window->list()->isColumnHidden(views::overview::LoanId));
+        QCOMPARE(m_window->model()->headerData(6, Qt::Horizontal).toString(), u"本  金"_qs);
+        // The overdue row is red through the model.
+        QCOMPARE(m_window->model()->index(0, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+        QVERIFY(m_window->model()->index(1, 2).data(Qt::FontRole).value<QFont>().bold());
+
+        QCOMPARE(label("labCONUT"), u"本月共有 2 笔回款，总待收 150.55 元。"_qs);
+        QCOMPARE(label("Label6"), u"已收回 50 元，其中利息 2 元。"_qs);
+        QCOMPARE(label("labDQJL"), u"预期资产 1411.05 元，待收利息 111.05 元。"_qs);
+        QCOMPARE(label("Label7"), u"资产总额 1300.00 元，可用余额 10 元。"_qs);
+        QCOMPARE(label("Label8"), u"已赚利息 2 元，其中奖励 0 元。"_qs);
+
+        auto* chart = child<QChartView>("MSChart1")->chart();
+        auto* series = qobject_cast<QBarSeries*>(chart->series().value(0));
+        QVERIFY(series);
+        QCOMPARE(series->count(), 5);
+        QCOMPARE(series->barSets().at(0)->label(), u"11月 2元"_qs);
+        QCOMPARE(series->barSets().at(1)->label(), u"12月 10元"_qs);
+        QCOMPARE(series->barSets().at(4)->label(), u"3月 0元"_qs);
+        QCOMPARE(chart->legend()->alignment(), Qt::AlignTop);
+    }
+
+    void overviewFilters()
+    {
+        seedOverview();
+        openOverview();
+        choose(child<QComboBox>("Combo1"), 2);
+        QCOMPARE(column(views::overview::Platform), QStringList{Quoted});
+
+        // Check1 lists every platform again, whatever Combo1 shows, in both modes.
+        QTest::mouseClick(child<QCheckBox>("Check1"), Qt::LeftButton);
+        QVERIFY(!child<QCheckBox>("Check1")->isChecked());
+        QCOMPARE(child<QComboBox>("Combo1")->currentText(), Quoted);
+        QCOMPARE(column(views::overview::Due),
+                 (QStringList{u"2016-10-31"_qs, u"2016-11-20"_qs, u"2016-12-20"_qs}));
+        QCOMPARE(child<QChartView>("MSChart1")->chart()->series().size(), 1);
+        QVERIFY(child<QChartView>("MSChart1")->isVisible());
+    }
+
+    void overviewAmountSearch()
+    {
+        seedOverview();
+        openOverview();
+        QTest::mouseClick(child<QCheckBox>("Check1"), Qt::LeftButton);
+        auto* search = child<QLineEdit>("txtCZ");
+
+        QTest::mouseClick(child<QPushButton>("cmdCZ"), Qt::LeftButton);
+        QCOMPARE(m_prompts->summary(), QStringList(u"message|请输入要查找的待收金额数值！|提示|warning"_qs));
+        QCOMPARE(m_window->model()->rowCount(), 3);
+
+        // Only digits and one point get into the box.
+        search->setFocus();
+        typeText(search, u"1a0-0.5.0"_qs);
+        QCOMPARE(search->text(), u"100.50"_qs);
+        QTest::mouseClick(child<QPushButton>("cmdCZ"), Qt::LeftButton);
+        QCOMPARE(column(views::overview::Amount), (QStringList{u"1100.50"_qs, u"100.55"_qs}));
+    }
+
+    void doubleClickEditsTheLoanAndRefillsAfterAChange()
+    {
+        seedOverview();
+        openOverview();
+        int openedWith = -1;
+        dialogOpeners().loanEntry = [&](QWidget*) {
+            openedWith = loanEditState().EditLoanId;
+            QVERIFY(loanEditState().LoanOpenedForEdit);
+            // The dialog deletes the other loan's instalments.
+            conn::ScopedConnection connection;
+            conn::execute(conn::SharedConnection(), u"delete from dsmx where jgid=1"_qs);
+        };
+        // A double-click is a press, a release and the double-click itself.
+        const QPoint onRow = m_window->list()->visualRect(m_window->model()->index(1, 2)).center();
+        QTest::mouseClick(m_window->list()->viewport(), Qt::LeftButton, {}, onRow);
+        QTest::mouseDClick(m_window->list()->viewport(), Qt::LeftButton, {}, onRow);
+        QCOMPARE(openedWith, 2);
+        // The list was read again and the double-clicked row stays selected.
+        QCOMPARE(column(views::overview::Due), QStringList{u"2016-11-20"_qs});
+        QCOMPARE(m_window->selectedRow(), 0);
+    }
+
+    void rightClickPopsUpTheHiddenMenu()
+    {
+        seedOverview();
+        openOverview();
+        m_window->selectRow(0);
+        emit m_window->list()->customContextMenuRequested(QPoint(10, 10));
+        auto* menu = m_window->window()->findChild<QMenu*>(u"XG1"_qs);
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(menu->findChild<QAction*>(u"qdhk"_qs));
+        QCOMPARE(menu->findChild<QAction*>(u"XGLX"_qs)->text(), u"修改利息"_qs);
+        menu->close();
+    }
+
+    void loansByPlatform()
+    {
+        seedPlatform(u"人人贷"_qs, u"0"_qs);
+        seedPlatform(Quoted, u"0"_qs);
+        seedLoan(u"人人贷"_qs, u"8000"_qs, u"10"_qs, u"0"_qs);
+        seedLoan(Quoted, u"3000"_qs, u"12"_qs, u"10"_qs);
+        openLoans();
+        auto* tree = child<QTreeWidget>("TreeView1");
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        QCOMPARE(root->text(0), u"测试公司"_qs);
+        QCOMPARE(root->childCount(), 2);
+        QCOMPARE(root->child(1)->data(0, Qt::UserRole).toString(), u'B' + Quoted);
+        QVERIFY(root->isExpanded());
+
+        QCOMPARE(m_window->model()->rowCount(), 2);
+        QCOMPARE(label("labCONUT"), u"1.11 万元"_qs);
+        QCOMPARE(label("labDQJL"), u"1.10 万元"_qs);
+        QCOMPARE(label("Label6"), u"60 元"_qs);
+        QCOMPARE(label("Label8"), u"10.40%"_qs);
+        QCOMPARE(m_window->model()->table().rows[1].mid(11, 3),
+                 (QStringList{u"12%"_qs, u"10%"_qs, u"10.80%"_qs}));
+
+        tree->setCurrentItem(root->child(1));
+        emit tree->itemClicked(root->child(1), 0);
+        QCOMPARE(column(views::loanlist::Platform), QStringList{Quoted});
+        QCOMPARE(label("labCONUT"), u"3030 元"_qs);
+        emit tree->itemClicked(root, 0);
+        QCOMPARE(m_window->model()->rowCount(), 2);
+
+        QTest::mouseClick(child<QCheckBox>("Check2"), Qt::LeftButton);
+        QVERIFY(!root->isExpanded());
+    }
+
+    void windowAndReportShowTheSameCells_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QStringList>("options");
+        QTest::addRow("overview, this month") << u"overview"_qs << QStringList{};
+        QTest::addRow("overview, all") << u"overview"_qs << QStringList{u"--all"_qs};
+        QTest::addRow("loans") << u"loans"_qs << QStringList{};
+    }
+    void windowAndReportShowTheSameCells()
+    {
+        QFETCH(QString, view);
+        QFETCH(QStringList, options);
+        seedOverview();
+        seedLoan(u"人人贷"_qs, u"8000"_qs, u"10"_qs, u"0"_qs);
+        seedLoan(Quoted, u"3000"_qs, u"12"_qs, u"10"_qs);
+        if (view == u"overview") {
+            openOverview();
+            if (options.contains(u"--all"_qs))
+                QTest::mouseClick(child<QCheckBox>("Check1"), Qt::LeftButton);
+        } else {
+            openLoans();
+        }
+
+        QProcess report;
+        report.start(QStringLiteral(CORVALT_REPORT),
+                     QStringList{u"--user"_qs, m_db->name(), u"--view"_qs, view, u"--today"_qs, u"2016-11-17"_qs,
+                                 u"--json"_qs} + options);
+        QVERIFY(report.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(report.readAllStandardError()), QString());
+        QCOMPARE(report.exitCode(), 0);
+        const QJsonObject printed = QJsonDocument::fromJson(report.readAllStandardOutput()).object();
+        QCOMPARE(printed.value(u"view"_qs).toString(), view);
+
+        const views::ViewTable& shown = m_window->model()->table();
+        QStringList headers;
+        for (int c = 0; c < shown.columnCount(); ++c)
+            headers << m_window->model()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(printed.value(u"columns"_qs).toVariant().toStringList(), headers);
+        const QJsonArray rows = printed.value(u"rows"_qs).toArray();
+        QCOMPARE(rows.size(), shown.rowCount());
+        for (int r = 0; r < shown.rowCount(); ++r)
+            QCOMPARE(rows[r].toVariant().toStringList(), shown.rows[r]);
+        const QJsonObject labels = printed.value(u"labels"_qs).toObject();
+        QVERIFY(!labels.isEmpty());
+        for (auto it = labels.begin(); it != labels.end(); ++it)
+            QCOMPARE(it.value().toString(), label(it.key().toLatin1().constData()));
+        if (view == u"overview") {
+            const QJsonArray series = printed.value(u"chart"_qs).toObject().value(u"series"_qs).toArray();
+            auto* bars = qobject_cast<QBarSeries*>(child<QChartView>("MSChart1")->chart()->series().value(0));
+            QCOMPARE(series.size(), bars->count());
+            for (int j = 0; j < series.size(); ++j) {
+                QCOMPARE(series[j].toObject().value(u"legend"_qs).toString(), bars->barSets().at(j)->label());
+                QCOMPARE(series[j].toObject().value(u"value"_qs).toDouble(), bars->barSets().at(j)->at(0));
+            }
+        }
+    }
+
+    void modelKeepsItsContract()
+    {
+        ViewTableModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        views::ViewTable table;
+        table.columns = views::overview::columns();
+        for (int r = 0; r < 3; ++r)
+            table.addRow(QStringList(table.columnCount(), QString::number(r)));
+        model.setTable(table);
+        model.setCell(1, 5, u"102.00"_qs);
+        model.removeListRow(0);
+        model.renumber(views::overview::Number);
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.index(0, 5).data().toString(), u"102.00"_qs);
+        QCOMPARE(model.index(1, views::overview::Number).data().toString(), u"2"_qs);
+        model.removeListRow(5); // out of range: nothing happens
+        QCOMPARE(model.rowCount(), 2);
+    }
+
+    void reportRefusesUnknownUsers()
+    {
+        QProcess report;
+        report.start(QStringLiteral(CORVALT_REPORT),
+                     {u"--user"_qs, u"nobody_here_12345"_qs, u"--view"_qs, u"loans"_qs});
+        QVERIFY(report.waitForFinished(30000));
+        QCOMPARE(report.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(report.readAllStandardError()).contains(u"nobody_here_12345"_qs));
+    }
+};
+
+QTEST_MAIN(TestViewWindows)
+#include "tst_viewwindows.moc"
