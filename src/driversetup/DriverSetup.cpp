@@ -84,7 +84,8 @@ QString odbcConfigFolder(const System& system)
     const QString named = system.environmentVariable(u"ODBCSYSINI"_s);
     if (!named.isEmpty())
         return named;
-    return iniValue(system.readFile(corvaltSettingsFile(system)), u"database", u"odbcsysini", Qt::CaseSensitive);
+    return qtIniText(
+        iniValue(system.readFile(corvaltSettingsFile(system)), u"database", u"odbcsysini", Qt::CaseSensitive));
 }
 
 bool driverPresent(const System& system)

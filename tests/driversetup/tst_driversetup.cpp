@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -144,6 +145,10 @@ private slots:
         QTest::addRow("settings in the home data folder")
             << Variables{} << dataSettings << settingsNaming(u" /home/li/.local/share/corvalt/odbc "_s)
             << u"/home/li/.local/share/corvalt/odbc/odbcinst.ini"_s << u"/home/li/.local/share/corvalt/odbc"_s;
+        QTest::addRow("quoted and escaped as the set-up writes it")
+            << Variables{} << dataSettings
+            << QByteArray("[database]\nodbcsysini=\"/home/li/a,b;c \\\"d\\\"\\\\e\"\n")
+            << u"/home/li/a,b;c \"d\"\\e/odbcinst.ini"_s << u"/home/li/a,b;c \"d\"\\e"_s;
         QTest::addRow("settings without the key: the system's")
             << Variables{} << dataSettings
             << QByteArray("[other]\nodbcsysini=/wrong\n[database]\nuid=root\n[later]\nodbcsysini=/wrong\n")
@@ -175,6 +180,34 @@ private slots:
         driversetup::InstallDriver(system, driverFile, true, true);
         QCOMPARE(system.runs.size(), 2);
         QCOMPARE(system.runs[1], command(odbcinst, repairArguments, repairFolder));
+    }
+
+    // Corvalt reads its settings through Qt: the folder must come out exactly as Qt reads it.
+    void settingsValueAsQtReadsIt_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        for (const char* raw : {"/plain/path", "\"/in quotes/odbc\"", " /blanks around ", "/a b  c", "x,y", "one,",
+                                "\"x,y\"", "x;y", "\"x;y\" ; comment", "\"q\\\\\\\"r\"", "a\\\\b", "a\\tb",
+                                "@@x", "\"@@x\"", "\"a\" \"b\"", "\"a\"x", "\"\"", "中文/目录"})
+            QTest::addRow("%s", raw) << QByteArray(raw);
+    }
+
+    void settingsValueAsQtReadsIt()
+    {
+        QFETCH(QByteArray, raw);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"database.ini"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[database]\nodbcsysini=" + raw + "\n");
+        file.close();
+        QSettings settings(path, QSettings::IniFormat);
+        const QString expected = settings.value(u"database/odbcsysini"_s).toString();
+
+        FakeSystem system;
+        system.environment[u"CORVALT_DB_CONFIG"_s] = path;
+        system.contents[path] = "[database]\nodbcsysini=" + raw + "\n";
+        QCOMPARE(driversetup::odbcConfigFolder(system), expected);
     }
 
     void installerMissing_data()
