@@ -49,10 +49,12 @@ QString connectionText(ConnectionKind kind)
     switch (kind) {
     // Text travels as bytes in the connection's character set (see Odbc.h); the template
     // and server connections name theirs so that the bytes are known to be UTF-8.
+    // OPTION=2 (matched rows as affected rows) on every kind: a saved row that changes no
+    // value still counts 1, so a count of 0 always means the row is gone.
     case ConnectionKind::Template:
-        return driver + server + account + QStringLiteral(";database=asjk;CHARSET=utf8mb4");
+        return driver + server + account + QStringLiteral(";database=asjk;OPTION=2;CHARSET=utf8mb4");
     case ConnectionKind::Server:
-        return driver + server + account + QStringLiteral(";CHARSET=utf8mb4");
+        return driver + server + account + QStringLiteral(";OPTION=2;CHARSET=utf8mb4");
     case ConnectionKind::User: {
         const QString user = loginState().CurrentUser;
         const QString problem = DatabaseName::problem(user);
@@ -369,10 +371,12 @@ void Recordset::update()
         for (const QString& c : columns)
             sets << c + QStringLiteral("=?");
         values << row.key;
-        execute(*m_connection,
-                QStringLiteral("update %1 set %2 where %3=?")
-                    .arg(m_table, sets.join(QStringLiteral(",")), m_columns[m_keyIndex]),
-                values);
+        const int matched = execute(*m_connection,
+                                    QStringLiteral("update %1 set %2 where %3=?")
+                                        .arg(m_table, sets.join(QStringLiteral(",")), m_columns[m_keyIndex]),
+                                    values);
+        if (matched == 0)
+            throw DbError(QStringLiteral("要保存的记录已不存在（可能已在别处被删除），修改未能保存。"));
     }
     row.key = row.values[m_keyIndex];
     row.changed.fill(false);
@@ -383,8 +387,10 @@ void Recordset::deleteCurrent()
     checkEditable();
     Row& row = currentRow();
     if (!row.isNew) {
-        execute(*m_connection, QStringLiteral("delete from %1 where %2=?").arg(m_table, m_columns[m_keyIndex]),
-                {row.key});
+        const int removed = execute(
+            *m_connection, QStringLiteral("delete from %1 where %2=?").arg(m_table, m_columns[m_keyIndex]), {row.key});
+        if (removed == 0)
+            throw DbError(QStringLiteral("要删除的记录已不存在（可能已在别处被删除）。"));
     }
     row.deleted = true;
 }

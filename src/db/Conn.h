@@ -82,8 +82,10 @@ public:
     // Appends an empty row and makes it current (saving a changed current row first).
     void addNew();
     // Writes the current row's changes; a new row gets its server-assigned key back.
+    // Throws DbError when the row is no longer in the table (removed since it was read).
     void update();
     // Deletes the current row from the table; moveNext() then goes on to the next row.
+    // Throws DbError when the row was already gone.
     void deleteCurrent();
 
 private:

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -107,6 +108,57 @@ private slots:
                    SharedRecordset().moveNext();
                } CloseConnection());
         QCOMPARE(db.rows(u"select 是否还款 from dsmx"_qs), QStringList(u"是"_qs));
+    }
+
+    // A row removed by someone else (another window, another copy of the program) between
+    // reading and saving: the save fails instead of reporting success. A save that changes
+    // no value still finds its row, on both kinds of connection that edit rows.
+    void savingARowThatIsGoneFails_data()
+    {
+        QTest::addColumn<bool>("onTemplate");
+        QTest::addColumn<bool>("deleting");
+        QTest::addRow("user database, update") << false << false;
+        QTest::addRow("user database, delete") << false << true;
+        QTest::addRow("template database, update") << true << false;
+        QTest::addRow("template database, delete") << true << true;
+    }
+    void savingARowThatIsGoneFails()
+    {
+        QFETCH(bool, onTemplate);
+        QFETCH(bool, deleting);
+        TestDatabase db;
+        const QString user = db.name() + u"_user"_qs;
+        db.exec(u"insert into asjk.xtyh (czy, pass, czyqx) values (?, 'p1', '111111')"_qs, {user});
+        db.exec(u"insert into srtj (类别, 金额, 备注, 时间) values ('工资收入', 5, '无', '2016-01-01')"_qs);
+        const auto removeUser = qScopeGuard([&] { db.exec(u"delete from asjk.xtyh where czy=?"_qs, {user}); });
+        const ConnectionKind kind = onTemplate ? ConnectionKind::Template : ConnectionKind::User;
+        const QString select = onTemplate ? u"select * from xtyh where czy=?"_qs : u"select * from srtj"_qs;
+        const QString column = onTemplate ? u"pass"_qs : u"金额"_qs;
+        const QString remove = onTemplate ? u"delete from xtyh where czy=?"_qs : u"delete from srtj"_qs;
+        const QVariantList params = onTemplate ? QVariantList{user} : QVariantList{};
+
+        DB_TRY(onTemplate ? OpenTemplateConnection() : OpenUserConnection(); OpenForEdit(select, params));
+        Recordset& rs = SharedRecordset();
+        QCOMPARE(rs.recordCount(), 1);
+        DB_TRY(rs.setValue(column, rs.text(column)); rs.update());
+
+        Connection other;
+        DB_TRY(other.open(kind); conn::execute(other, remove, params));
+        QString message;
+        try {
+            if (deleting) {
+                rs.deleteCurrent();
+            } else {
+                rs.setValue(column, u"7"_qs);
+                rs.update();
+            }
+        } catch (const DbError& e) {
+            message = e.message();
+        }
+        CloseConnection();
+        QVERIFY2(message.contains(u"已不存在"_qs), qPrintable(message));
+        QCOMPARE(db.scalar(u"select count(*) from srtj"_qs), onTemplate ? u"1"_qs : u"0"_qs);
+        QCOMPARE(db.scalar(u"select count(*) from asjk.xtyh where czy=?"_qs, {user}), onTemplate ? u"0"_qs : u"1"_qs);
     }
 
     void createDatabaseThenOpenAgain()
