@@ -16,10 +16,25 @@ namespace {
 constexpr unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
 constexpr size_t kMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 
+bool g_simulateFailure = false;
+
+// The texts reach the user in a message box, hence Chinese (what() carries UTF-8).
+[[noreturn]] void fail(const QString& message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+void failForLackOfMemory()
+{
+    fail(QStringLiteral("内存不足，无法处理密码，请关闭其他程序后再试。"));
+}
+
 void ensureSodium()
 {
+    if (g_simulateFailure)
+        failForLackOfMemory();
     if (sodium_init() < 0)
-        throw std::runtime_error("libsodium could not be initialised");
+        fail(QStringLiteral("密码加密组件无法启动，请重新启动程序后再试。"));
 }
 
 } // namespace
@@ -31,7 +46,7 @@ QString hash(const QString& password)
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, bytes.constData(), static_cast<unsigned long long>(bytes.size()), kOpsLimit, kMemLimit)
         != 0)
-        throw std::runtime_error("out of memory while hashing a password");
+        failForLackOfMemory();
     return QString::fromLatin1(out);
 }
 
@@ -54,6 +69,11 @@ Check check(const QString& stored, const QString& typed)
         return Check::Wrong;
     return crypto_pwhash_str_needs_rehash(hashText.constData(), kOpsLimit, kMemLimit) == 0 ? Check::Right
                                                                                            : Check::RightButOutdated;
+}
+
+void simulateFailure(bool on)
+{
+    g_simulateFailure = on;
 }
 
 } // namespace PasswordHash

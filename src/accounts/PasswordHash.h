@@ -7,6 +7,9 @@
 // still accepted and get replaced by a hash at the next successful login.
 namespace PasswordHash {
 
+// hash() and check() throw std::runtime_error, with a message for the user, when libsodium
+// cannot start or the memory for hashing runs out.
+
 // A new hash of password (a fresh random salt every time).
 QString hash(const QString& password);
 
@@ -22,5 +25,8 @@ enum class Check {
 // Checks typed (as typed, not trimmed) against stored (null read as empty). Surrounding
 // blanks of stored are ignored, as they always were for the scrambled form.
 Check check(const QString& stored, const QString& typed);
+
+// For tests: while on, every hash and every check of a hash fails as for lack of memory.
+void simulateFailure(bool on);
 
 } // namespace PasswordHash

@@ -5,18 +5,44 @@
 #include "app/Profile.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 using kit::TestUser;
+
+namespace {
+
+// A keyring that runs an event loop while it stores the password, as the desktop's does.
+class SlowKeyring : public MemorySecretStore {
+public:
+    std::function<void()> whileWriting; // runs once, inside that event loop
+
+    bool write(const QString& password) override
+    {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            if (const std::function<void()> once = std::exchange(whileWriting, nullptr))
+                once();
+            loop.quit();
+        });
+        loop.exec();
+        return MemorySecretStore::write(password);
+    }
+};
+
+} // namespace
 
 // The login window against the test server: what it offers, the three messages, the
 // registration offer, and the main window that a right password opens.
@@ -245,6 +271,69 @@ private slots:
         kit::flushDeletes();
         QCOMPARE(prompts().count(), 1);
         expectMainWindow(u"公司信息未知"_qs, account.name());
+    }
+
+    // The keyring may take a while to store the password (it can ask to be unlocked) and
+    // runs an event loop meanwhile; the person presses 登陆 and Return again in that time.
+    void aSecondLoginWhileTheFirstIsPendingIsIgnored()
+    {
+        TestUser account(TestUser::hashOf(u"pw"_qs));
+        openLogin();
+        QPushButton* logInButton = button(u"cmdDL"_qs);
+        QLineEdit* passwordBox = password();
+        QStringList seen;
+        SlowKeyring keyring;
+        keyring.whileWriting = [&] {
+            seen << u"controls %1"_qs.arg(logInButton->isEnabled() || passwordBox->isEnabled() ? u"on"_qs : u"off"_qs);
+            QTest::mouseClick(logInButton, Qt::LeftButton);
+            if (m_login)
+                QTest::keyClick(passwordBox, Qt::Key_Return);
+            kit::flushDeletes();
+            seen << u"login window %1"_qs.arg(m_login ? u"alive"_qs : u"deleted"_qs);
+        };
+        SecretStore* previous = setSecretStore(&keyring);
+        const auto restore = qScopeGuard([&] { setSecretStore(previous); });
+
+        logInAs(account.name(), u"pw"_qs);
+        QCOMPARE(seen, QStringList({u"controls off"_qs, u"login window alive"_qs}));
+        QCOMPARE(prompts().count(), 0);
+        int mainWindows = 0;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* w : windows)
+            mainWindows += w->objectName() == u"MDIfrm" ? 1 : 0;
+        QCOMPARE(mainWindows, 1);
+        expectMainWindow(u"公司信息未知"_qs, account.name());
+        QCOMPARE(keyring.read(), std::optional<QString>(u"pw"_qs));
+    }
+
+    // After a failed attempt the controls are back, with the focus where it was.
+    void controlsComeBackAfterAFailedAttempt()
+    {
+        TestUser account(TestUser::hashOf(u"pw"_qs));
+        openLogin();
+        bool offWhileAsking = false;
+        prompts().setOnShown(
+            [&](const ScriptedPrompts::Shown&) { offWhileAsking = !button(u"cmdDL"_qs)->isEnabled(); });
+        logInAs(account.name(), u"wrong"_qs);
+        QCOMPARE(prompts().summary(), QStringList(u"message|密码错误！|错误提示|warning"_qs));
+        QVERIFY(offWhileAsking);
+        for (QWidget* control : {static_cast<QWidget*>(user()), static_cast<QWidget*>(password()),
+                                 static_cast<QWidget*>(button(u"cmdDL"_qs))})
+            QVERIFY(control->isEnabled());
+        QCOMPARE(m_login->focusWidget(), password());
+    }
+
+    void aPasswordThatCannotBeCheckedIsReported()
+    {
+        TestUser account(TestUser::hashOf(u"pw"_qs));
+        openLogin();
+        PasswordHash::simulateFailure(true);
+        const auto restore = qScopeGuard([] { PasswordHash::simulateFailure(false); });
+        logInAs(account.name(), u"pw"_qs);
+        QCOMPARE(prompts().summary(),
+                 QStringList(u"message|内存不足，无法处理密码，请关闭其他程序后再试。|错误提示|stop"_qs));
+        QVERIFY(m_login && m_login->isVisible() && button(u"cmdDL"_qs)->isEnabled());
+        QVERIFY(!kit::window(u"MDIfrm"_qs));
     }
 
     void exitButtonEndsTheProgramWithoutAQuestion()

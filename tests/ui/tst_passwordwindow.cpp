@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -211,6 +212,48 @@ private slots:
         QTest::mouseClick(confirmButton(window.get()), Qt::LeftButton);
         QCOMPARE(prompts().summary(), QStringList(u"message|密码修改成功！|提示|information"_qs));
         QCOMPARE(PasswordHash::check(account.storedPass(), u"new"_qs), PasswordHash::Check::Right);
+    }
+
+    // A password that cannot be hashed (libsodium out of memory) is reported; the window stays
+    // and nothing is stored.
+    void hashingFailureIsReported_data()
+    {
+        QTest::addColumn<bool>("registering");
+        QTest::addRow("password change") << false;
+        QTest::addRow("registration") << true;
+    }
+    void hashingFailureIsReported()
+    {
+        QFETCH(bool, registering);
+        TestUser account(TestUser::hashOf(u"old 1"_qs));
+        const kit::RegisteredName registered{kit::uniqueName(u"newuser_"_qs), account.db()};
+        std::unique_ptr<PasswordWindow> window;
+        if (registering) {
+            loginState().CurrentUser = registered.name;
+            loginState().RegistrationMode = true;
+            window = std::make_unique<PasswordWindow>();
+            window->show();
+        } else {
+            window = openChangeWindow(account.name());
+        }
+        QVERIFY(window);
+        const QString before = account.storedPass();
+        PasswordHash::simulateFailure(true);
+        const auto restore = qScopeGuard([] { PasswordHash::simulateFailure(false); });
+        type(window.get(), u"txtJMM"_qs, u"old 1"_qs);
+        type(window.get(), u"txtXMM"_qs, u"new 1"_qs);
+        type(window.get(), u"txtQDMM"_qs, u"new 1"_qs);
+        QTest::mouseClick(confirmButton(window.get()), Qt::LeftButton);
+        QCOMPARE(prompts().summary(),
+                 QStringList(u"message|内存不足，无法处理密码，请关闭其他程序后再试。|错误提示|stop"_qs));
+        QVERIFY(window->isVisible());
+        QCOMPARE(account.storedPass(), before);
+        QCOMPARE(account.db().scalar(u"select count(*) from information_schema.schemata where schema_name=?"_qs,
+                                     {registered.name}),
+                 u"0"_qs);
+        QCOMPARE(account.db().scalar(u"select count(*) from asjk.xtyh where czy=?"_qs, {registered.name}), u"0"_qs);
+        QCOMPARE(m_fixture->programEnds, 0);
+        loginState().RegistrationMode = false;
     }
 
     void menuOpensTheChangeModeModal()

@@ -8,8 +8,8 @@
 #include "app/LoginState.h"
 #include "app/ProgramFolder.h"
 #include "app/Prompts.h"
-#include "db/DbError.h"
 #include "shell/Artwork.h"
+#include "shell/ErrorMessage.h"
 #include "shell/MDIfrm.h"
 #include "shell/ProgramEnd.h"
 
@@ -21,7 +21,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -142,6 +144,24 @@ void LoginWindow::fadeStep()
 
 void LoginWindow::logIn()
 {
+    // Remembering the password in the keyring and painting the splash run nested event loops.
+    // A second login from within them would open a second main window and close this
+    // window under the first one, so the controls stay off until this attempt has ended.
+    if (m_busy)
+        return;
+    m_busy = true;
+    const QPointer<QWidget> focus = focusWidget();
+    const QList<QWidget*> controls{m_user, m_password, m_logIn};
+    for (QWidget* control : controls)
+        control->setEnabled(false);
+    const auto enableAgain = qScopeGuard([this, focus, controls] {
+        for (QWidget* control : controls)
+            control->setEnabled(true);
+        if (focus && isVisible())
+            focus->setFocus();
+        m_busy = false;
+    });
+
     const QString name = m_user->currentText();
     if (name.isEmpty()) {
         prompts().message(this, QStringLiteral("请选择登陆用户！"), QStringLiteral("错误提示"), Prompts::Icon::Warning);
@@ -150,8 +170,8 @@ void LoginWindow::logIn()
     Login::Outcome outcome;
     try {
         outcome = Login::logIn(name, m_password->text());
-    } catch (const DbError& e) {
-        prompts().message(this, e.message(), QStringLiteral("错误提示"), Prompts::Icon::Stop);
+    } catch (const std::exception& e) {
+        showErrorMessage(this, e);
         return;
     }
     switch (outcome) {
@@ -178,8 +198,8 @@ void LoginWindow::offerRegistration(const QString& name)
     QString problem;
     try {
         problem = Registration::problem(name);
-    } catch (const DbError& e) {
-        prompts().message(this, e.message(), QStringLiteral("错误提示"), Prompts::Icon::Stop);
+    } catch (const std::exception& e) {
+        showErrorMessage(this, e);
         return;
     }
     if (!problem.isEmpty()) {

@@ -32,5 +32,6 @@ private:
     QPushButton* m_exit = nullptr;
     QTimer* m_fadeTimer = nullptr;
     int m_fadeAlpha = 0;
+    bool m_busy = false; // a login attempt is running
     QPoint m_dragOffset;
 };

@@ -5,8 +5,8 @@
 #include "accounts/ui/frmLogin.h"
 #include "app/LoginState.h"
 #include "app/Prompts.h"
-#include "db/DbError.h"
 #include "shell/Artwork.h"
+#include "shell/ErrorMessage.h"
 #include "shell/ProgramEnd.h"
 
 #include <QFormLayout>
@@ -26,11 +26,6 @@ QLineEdit* passwordBox(const QString& name, QWidget* parent)
     box->setObjectName(name);
     box->setEchoMode(QLineEdit::Password);
     return box;
-}
-
-void showError(QWidget* parent, const DbError& e)
-{
-    prompts().message(parent, e.message(), QStringLiteral("错误提示"), Prompts::Icon::Stop);
 }
 
 } // namespace
@@ -90,8 +85,8 @@ bool PasswordWindow::load()
         return true;
     try {
         m_storedPassword = PasswordChange::readStoredPassword(loginState().CurrentUser);
-    } catch (const DbError& e) {
-        showError(this, e);
+    } catch (const std::exception& e) {
+        showErrorMessage(this, e);
         return false;
     }
     return true;
@@ -118,8 +113,8 @@ void PasswordWindow::changePassword()
     try {
         outcome = PasswordChange::change(loginState().OperatorName, m_storedPassword, m_oldPassword->text(),
                                          m_newPassword->text(), m_confirmation->text());
-    } catch (const DbError& e) {
-        showError(this, e);
+    } catch (const std::exception& e) {
+        showErrorMessage(this, e);
         return;
     }
     switch (outcome) {
@@ -153,8 +148,8 @@ void PasswordWindow::registerUser()
             return;
         }
         Registration::registerUser(name, m_newPassword->text());
-    } catch (const DbError& e) {
-        showError(this, e);
+    } catch (const std::exception& e) {
+        showErrorMessage(this, e);
         return;
     }
     prompts().message(this, QStringLiteral("新用户注册成功，请重新登录使用！"), programTitle(), Prompts::Icon::None);
