@@ -9,6 +9,7 @@
 #include "shell/Artwork.h"
 #include "shell/DesktopPrograms.h"
 #include "shell/DialogOpeners.h"
+#include "shell/ErrorMessage.h"
 #include "shell/LockKeyPanels.h"
 #include "shell/ProgramEnd.h"
 #include "shell/ViewMakers.h"
@@ -118,10 +119,10 @@ void MainWindow::buildMenus()
     connect(addAction(settings, QStringLiteral("munDwsz"), QStringLiteral("单位信息")), &QAction::triggered, this,
             &MainWindow::openCompany);
     settings->addSeparator()->setObjectName(QStringLiteral("feng"));
-    QAction* toolbarItem = addAction(settings, QStringLiteral("munGJL"), QStringLiteral("工具栏"));
-    toolbarItem->setCheckable(true);
-    toolbarItem->setChecked(true);
-    connect(toolbarItem, &QAction::toggled, this, [this](bool on) { m_toolbar->setVisible(on); });
+    m_toolbarItem = addAction(settings, QStringLiteral("munGJL"), QStringLiteral("工具栏"));
+    m_toolbarItem->setCheckable(true);
+    m_toolbarItem->setChecked(true);
+    connect(m_toolbarItem, &QAction::toggled, this, [this](bool on) { m_toolbar->setVisible(on); });
     QAction* statusItem = addAction(settings, QStringLiteral("munZTL"), QStringLiteral("状态栏"));
     statusItem->setCheckable(true);
     statusItem->setChecked(true);
@@ -151,6 +152,9 @@ void MainWindow::buildToolbar()
     m_toolbar->setMovable(false);
     m_toolbar->setFloatable(false);
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    // Qt offers its own toggle for the toolbar (a right click on the menu bar); whatever hides
+    // or shows the toolbar, 工具栏 is checked exactly while it is shown.
+    connect(m_toolbar, &QToolBar::visibilityChanged, m_toolbarItem, &QAction::setChecked);
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_toolbar->setIconSize(QSize(24, 24));
 
@@ -207,9 +211,13 @@ QWidget* MainWindow::openView(const QString& objectName)
         delete active.data();
     }
     QWidget* view = nullptr;
-    {
+    try {
         LoadingScope splash(this);
         view = makeView(objectName);
+    } catch (const std::exception& e) {
+        // A view that cannot read its data is not shown; the frame stays for the next command.
+        showErrorMessage(this, e);
+        return nullptr;
     }
     QMdiSubWindow* child = m_area->addSubWindow(view);
     child->setAttribute(Qt::WA_DeleteOnClose);

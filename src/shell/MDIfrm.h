@@ -25,7 +25,8 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
 
     // Replaces the active child by a fresh view named objectName ("frmGK", "frmJCDA", "frmJC",
-    // "frm1GZGL"; see ViewMakers.h), loading it under the splash. Returns the view.
+    // "frm1GZGL"; see ViewMakers.h), loading it under the splash. Returns the view, or null
+    // (after showing why) when making it threw: the frame is then left without a child.
     QWidget* openView(const QString& objectName);
     QMdiArea* mdiArea() const { return m_area; }
 
@@ -54,6 +55,7 @@ private:
 
     QMdiArea* m_area = nullptr;
     QToolBar* m_toolbar = nullptr;
+    QAction* m_toolbarItem = nullptr;
     QLabel* m_companyPanel = nullptr;
     QLabel* m_operatorPanel = nullptr;
     QLabel* m_datePanel = nullptr;

@@ -8,6 +8,7 @@
 #include "shell/frmAbout.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -22,6 +24,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <stdexcept>
 
 // The main window on its own: menus, toolbar, status bar, the view commands, the bars,
 // the exit question, the hooks for other areas' dialogs, the desktop programs and the about box.
@@ -174,6 +177,67 @@ private slots:
         QVERIFY(bar->isVisible());
         QCOMPARE(panel(1), u"测试公司"_qs);
         QCOMPARE(panel(4), u"操作员： bob"_qs);
+    }
+
+    // A right click on the menu bar offers Qt's own toggle of the toolbar; 工具栏 follows it.
+    void theToolbarCheckFollowsQtsOwnToggle()
+    {
+        QAction* item = action(u"munGJL"_qs);
+        const auto rightClickOnTheMenuBar = [&] {
+            const QPoint at(m_main->menuBar()->width() - 5, 5);
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, m_main->menuBar()->mapToGlobal(at));
+            QApplication::sendEvent(m_main->menuBar(), &click);
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QAction* toggle = popup && popup->actions().contains(toolbar()->toggleViewAction())
+                ? toolbar()->toggleViewAction()
+                : nullptr;
+            if (popup) {
+                if (toggle)
+                    toggle->trigger();
+                popup->close();
+            }
+            return toggle != nullptr;
+        };
+        QVERIFY(rightClickOnTheMenuBar());
+        QVERIFY(toolbar()->isHidden());
+        QVERIFY(!item->isChecked());
+        item->trigger();
+        QVERIFY(item->isChecked());
+        QVERIFY(toolbar()->isVisible());
+        item->trigger();
+        QVERIFY(rightClickOnTheMenuBar());
+        QVERIFY(toolbar()->isVisible());
+        QVERIFY(item->isChecked());
+        kit::flushDeletes();
+    }
+
+    // A view that cannot be made (its data cannot be read) is reported; the frame goes on.
+    void aViewThatFailsToLoadIsReported_data()
+    {
+        QTest::addColumn<bool>("databaseError");
+        QTest::addRow("database error") << true;
+        QTest::addRow("other error") << false;
+    }
+    void aViewThatFailsToLoadIsReported()
+    {
+        QFETCH(bool, databaseError);
+        m_main->openView(u"frmGK"_qs);
+        setViewMaker(u"frmJC"_qs, [databaseError]() -> QWidget* {
+            if (databaseError)
+                throw DbError(u"数据库操作失败：测试"_qs);
+            throw std::runtime_error(u"计算失败：测试"_qs.toStdString());
+        });
+        const auto unregister = qScopeGuard([] { setViewMaker(u"frmJC"_qs, {}); });
+        action(u"munGsxx"_qs)->trigger();
+        QCOMPARE(prompts().summary(), QStringList(u"message|%1|错误提示|stop"_qs.arg(
+                                          databaseError ? u"数据库操作失败：测试"_qs : u"计算失败：测试"_qs)));
+        QVERIFY(m_main && m_main->isVisible());
+        QVERIFY(children().isEmpty());
+        kit::flushDeletes();
+        QVERIFY(!kit::window(u"frmLoading"_qs));
+        action(u"mungk"_qs)->trigger();
+        QCOMPARE(children().size(), 1);
+        QCOMPARE(m_fixture->programEnds, 0);
     }
 
     void exitQuestion_data()
