@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -318,6 +319,99 @@ private slots:
         QCOMPARE(previewRows(), ComputeSchedule(t).rows);
     }
 
+    // Saved and opened again, a loan shows what was saved: the fixed day stays 20 although the
+    // loan date (the 10th) moves it while the loan is loaded.
+    void aReopenedLoanShowsItsFixedDayAndItsSavedSchedule()
+    {
+        seedPlatform(u"人人贷"_qs);
+        openWindow();
+        date("DTPicker1")->setDate(QDate(2016, 1, 10));
+        choose(combo("Combo2"), ByDay);
+        typeOver(edit("txtJSSJ"), u"3"_qs);
+        typeOver(edit("txtZMR"), u"20"_qs);
+        const QStringList saved = preview();
+        QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
+        QCOMPARE(m_prompts->summary(), QStringList(u"message|债权信息已添加成功！|恭喜|information"_qs));
+        const int id = m_db->scalar(u"select JLID from jcxq"_qs).toInt();
+        m_window.reset();
+
+        openWindow(id);
+        QCOMPARE(m_prompts->count(), 1);
+        QCOMPARE(combo("Combo2")->currentIndex(), int(ByDay));
+        QCOMPARE(date("DTPicker1")->date(), QDate(2016, 1, 10));
+        QCOMPARE(text("txtZMR"), u"20"_qs);
+        QVERIFY(edit("txtZMR")->isEnabled());
+        QCOMPARE(preview(), saved);
+        QStringList stored;
+        for (const QString& line : saved) {
+            const QStringList c = line.split(u'|');
+            stored << QStringList{c[1], c[2], c[3], c[4], c[5]}.join(u'|');
+        }
+        QCOMPARE(m_db->rows(u"select 期号, 待收, 本金, 利息, 到期时间 from dsmx order by gjid"_qs), stored);
+    }
+
+    // What choosing a method does to the fixed day, the units and the term, from a state where
+    // the previous method left its own marks (a day count, a fixed day of 20).
+    void methodRules_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<bool>("inDays");
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("dayEnabled");
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<bool>("daysEnabled");
+        QTest::addColumn<bool>("daysChecked");
+        QTest::addColumn<QString>("termAfter");
+        // from, 天?, term → to: fixed day enabled, its text, 天 enabled, 天 checked, term
+        QTest::addRow("按日, 90 天 → 按月每月付息")
+            << int(ByDay) << true << u"90"_qs << int(ByMonth) << false << u"15"_qs << false << false << u"9"_qs;
+        QTest::addRow("按日, 90 天 → 按月等额本息")
+            << int(ByDay) << true << u"90"_qs << int(Equal) << false << u"15"_qs << false << false << u"9"_qs;
+        QTest::addRow("按日, 90 天 → 到期还本付息")
+            << int(ByDay) << true << u"90"_qs << int(AtMaturity) << false << u"20"_qs << true << false << u"9"_qs;
+        QTest::addRow("按日, 30 天 → 到期还本付息")
+            << int(ByDay) << true << u"30"_qs << int(AtMaturity) << false << u"20"_qs << true << false << u"30"_qs;
+        QTest::addRow("按日, 12 月 → 按月等额本息")
+            << int(ByDay) << false << u"12"_qs << int(Equal) << false << u"15"_qs << false << false << u"12"_qs;
+        QTest::addRow("到期还本付息, 90 天 → 按日每月付息")
+            << int(AtMaturity) << true << u"90"_qs << int(ByDay) << true << u"15"_qs << true << true << u"90"_qs;
+        QTest::addRow("按月每月付息, 12 月 → 按日每月付息")
+            << int(ByMonth) << false << u"12"_qs << int(ByDay) << true << u"15"_qs << true << false << u"12"_qs;
+        QTest::addRow("按月等额本息, 12 月 → 到期还本付息")
+            << int(Equal) << false << u"12"_qs << int(AtMaturity) << false << u"15"_qs << true << false << u"12"_qs;
+    }
+    void methodRules()
+    {
+        QFETCH(int, from);
+        QFETCH(bool, inDays);
+        QFETCH(QString, term);
+        QFETCH(int, to);
+        QFETCH(bool, dayEnabled);
+        QFETCH(QString, day);
+        QFETCH(bool, daysEnabled);
+        QFETCH(bool, daysChecked);
+        QFETCH(QString, termAfter);
+        seedPlatform(u"人人贷"_qs);
+        openWindow();
+        choose(combo("Combo2"), from);
+        if (inDays)
+            QTest::mouseClick(radio("Op1"), Qt::LeftButton);
+        QCOMPARE(radio("Op1")->isChecked(), inDays);
+        typeOver(edit("txtJSSJ"), term);
+        if (from == ByDay)
+            typeOver(edit("txtZMR"), u"20"_qs);
+        // Picked from the list with the mouse: no method in between is chosen on the way.
+        combo("Combo2")->setCurrentIndex(to);
+        QCOMPARE(edit("txtZMR")->isEnabled(), dayEnabled);
+        QCOMPARE(text("txtZMR"), day);
+        QCOMPARE(radio("Op1")->isEnabled(), daysEnabled);
+        QCOMPARE(radio("Op1")->isChecked(), daysChecked);
+        QCOMPARE(radio("Op0")->isChecked(), !daysChecked);
+        QCOMPARE(text("txtJSSJ"), termAfter);
+        QCOMPARE(previewRows(), ComputeSchedule(terms()).rows);
+    }
+
     void aLoanOfAVanishedPlatformShowsItsStoredName()
     {
         seedPlatform(u"人人贷"_qs);
@@ -383,9 +477,12 @@ private slots:
         QVERIFY(combo("Combo1")->isEnabled());
         QCOMPARE(combo("Combo1")->count(), 1);
         QCOMPARE(combo("Combo1")->currentText(), u"人人贷"_qs);
-        QCOMPARE(combo("Combo2")->currentIndex(), int(Equal));
+        // The first method, not the platform's default (按月等额本息 here).
+        QCOMPARE(combo("Combo2")->currentIndex(), int(ByMonth));
         QCOMPARE(text("txtZGXM"), u"10000"_qs);
         QCOMPARE(date("DTPicker1")->date(), Today);
+        QCOMPARE(date("DTPicker2")->date(), QDate(2016, 2, 15));
+        QCOMPARE(text("txtZMR"), u"15"_qs);
         QCOMPARE(loanEditState().EditLoanId, 0);
 
         m_prompts->clear();
@@ -396,16 +493,79 @@ private slots:
         QCOMPARE(m_db->rows(u"select distinct jgid from dsmx"_qs), QStringList(newId));
     }
 
-    void aLoanGoneBeforeOpeningOpensForAdding()
+    // A loan that cannot be read for changing must not turn into a new one: saving it would
+    // store it twice and take its amount from the platform again.
+    void aLoanThatCannotBeReadIsNotOpened_data()
+    {
+        QTest::addColumn<bool>("gone");
+        QTest::addRow("the loan is gone") << true;
+        QTest::addRow("reading fails") << false;
+    }
+    void aLoanThatCannotBeReadIsNotOpened()
+    {
+        QFETCH(bool, gone);
+        seedPlatform(u"人人贷"_qs, 0, u"12"_qs, u"0"_qs, u"20000"_qs);
+        int id = 4711;
+        if (!gone) {
+            id = store(storedTerms(u"人人贷"_qs));
+            m_db->exec(u"rename table jcxq to jcxq_away"_qs);
+        }
+        loanEditState().EditLoanId = id;
+        loanEditState().LoanOpenedForEdit = true;
+        bool opening = true;
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && opening) {
+                shown = modal->objectName();
+                modal->close();
+            }
+        });
+        LoanEntryWindow::open(nullptr);
+        opening = false;
+        QCoreApplication::processEvents();
+        QCOMPARE(shown, QString());
+        QCOMPARE(m_prompts->count(), 1);
+        if (gone) {
+            QCOMPARE(m_prompts->summary(), QStringList(u"message|要修改的借款记录已不存在！|提示|warning"_qs));
+        } else {
+            QCOMPARE(m_prompts->last().title, u"错误提示"_qs);
+            QCOMPARE(m_prompts->last().icon, Prompts::Icon::Stop);
+        }
+        QCOMPARE(loanEditState().EditLoanId, 0);
+
+        // Built without open(), the window could not save or delete either.
+        m_prompts->clear();
+        openWindow(id);
+        QVERIFY(m_window->loadFailed());
+        QCOMPARE(button("cmdTJ")->text(), u"修改(&O)"_qs);
+        QVERIFY(!button("cmdTJ")->isEnabled());
+        QVERIFY(!button("cmdSC")->isEnabled());
+        QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
+        QCOMPARE(m_db->scalar(u"select count(*) from dsmx"_qs), gone ? u"0"_qs : u"3"_qs);
+        QCOMPARE(m_db->scalar(u"select 可用余额 from ptsz"_qs), gone ? u"20000.00"_qs : u"10000.00"_qs);
+    }
+
+    void deletingALoanThatIsAlreadyGone()
+    {
+        seedPlatform(u"人人贷"_qs, 1);
+        openWindow(store(storedTerms(u"人人贷"_qs)));
+        m_db->exec(u"delete from jcxq"_qs);
+        QTest::mouseClick(button("cmdSC"), Qt::LeftButton);
+        QCOMPARE(m_prompts->summary(), QStringList(u"message|该借款记录已不存在，无须删除。|提示|warning"_qs));
+        QCOMPARE(m_db->scalar(u"select count(*) from dsmx"_qs), u"0"_qs);
+        QCOMPARE(button("cmdTJ")->text(), u"添加(&O)"_qs);
+        QCOMPARE(combo("Combo2")->currentIndex(), int(ByMonth));
+    }
+
+    void aFailedPlatformReadShowsOnlyTheError()
     {
         seedPlatform(u"人人贷"_qs);
-        openWindow(4711);
-        QCOMPARE(m_prompts->summary(),
-                 QStringList(u"message|要修改的借款记录已不存在，将按新增借款处理。|提示|warning"_qs));
-        QCOMPARE(button("cmdTJ")->text(), u"添加(&O)"_qs);
-        QVERIFY(!button("cmdSC")->isEnabled());
-        QVERIFY(combo("Combo1")->isEnabled());
-        QCOMPARE(loanEditState().EditLoanId, 0);
+        m_db->exec(u"rename table ptsz to ptsz_away"_qs);
+        openWindow();
+        QCOMPARE(m_prompts->count(), 1);
+        QCOMPARE(m_prompts->last().title, u"错误提示"_qs);
+        QCOMPARE(m_prompts->last().icon, Prompts::Icon::Stop);
+        QCOMPARE(combo("Combo1")->count(), 0);
     }
 
     void aLoanGoneWhileOpenGetsNoInstalments()
@@ -418,7 +578,13 @@ private slots:
         QCOMPARE(m_prompts->summary(), QStringList(u"message|该借款记录已不存在，修改未保存。|提示|warning"_qs));
         QCOMPARE(m_db->scalar(u"select count(*) from jcxq"_qs), u"0"_qs);
         QCOMPARE(m_db->scalar(u"select count(*) from dsmx"_qs), u"0"_qs);
-        QCOMPARE(button("cmdTJ")->text(), u"添加(&O)"_qs);
+        // A second press must not add the loan anew.
+        QCOMPARE(button("cmdTJ")->text(), u"修改(&O)"_qs);
+        QVERIFY(!button("cmdTJ")->isEnabled());
+        QVERIFY(!button("cmdSC")->isEnabled());
+        QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
+        QCOMPARE(m_prompts->count(), 1);
+        QCOMPARE(m_db->scalar(u"select count(*) from jcxq"_qs), u"0"_qs);
     }
 
     void aFailingSaveShowsTheErrorAndWritesNothing()

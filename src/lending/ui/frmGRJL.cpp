@@ -185,17 +185,21 @@ void LoanEntryWindow::attachInputRules()
 
 void LoanEntryWindow::loadPlatforms()
 {
+    bool read = true;
     try {
         m_platforms = PlatformStore::ListPlatforms();
     } catch (const DbError& error) {
         showError(error);
+        read = false;
     }
     const QSignalBlocker blocker(m_platform);
     m_platform->clear();
     for (const PlatformStore::Platform& p : std::as_const(m_platforms))
         m_platform->addItem(p.fields.name);
     if (m_platforms.isEmpty()) {
-        prompts().message(this, QStringLiteral("未有平台数据，请先添加！"), programTitle(), Prompts::Icon::None);
+        // After a failed read the error said it all: there may well be platforms.
+        if (read)
+            prompts().message(this, QStringLiteral("未有平台数据，请先添加！"), programTitle(), Prompts::Icon::None);
         m_method->setCurrentIndex(-1);
     }
 }
@@ -220,22 +224,24 @@ void LoanEntryWindow::enterAddMode()
 
 void LoanEntryWindow::loadStoredLoan(int loanId)
 {
+    m_editLoanId = loanId;
+    m_save->setText(ModifyCaption);
     std::optional<LoanStore::StoredLoan> loan;
     try {
         loan = LoanStore::LoadLoan(loanId);
+        if (!loan)
+            prompts().message(this, QStringLiteral("要修改的借款记录已不存在！"), Notice, Prompts::Icon::Warning);
     } catch (const DbError& error) {
         showError(error);
-        enterAddMode();
-        return;
     }
     if (!loan) {
-        prompts().message(this, QStringLiteral("要修改的借款记录已不存在，将按新增借款处理。"), Notice,
-                          Prompts::Icon::Warning);
-        enterAddMode();
+        // Opening for adding instead would store the loan a second time and take its amount
+        // from the platform again: the window is not shown, and could not save if it were.
+        m_loadFailed = true;
+        setDefaultEntry();
+        disableSaving();
         return;
     }
-    m_editLoanId = loanId;
-    m_save->setText(ModifyCaption);
     m_delete->setEnabled(true);
 
     const LoanTerms& t = loan->terms;
@@ -417,7 +423,8 @@ void LoanEntryWindow::save()
     }
     if (result.outcome == LoanStore::SaveOutcome::LoanMissing) {
         prompts().message(this, QStringLiteral("该借款记录已不存在，修改未保存。"), Notice, Prompts::Icon::Warning);
-        enterAddMode();
+        // Nothing is left to change or delete; adding belongs to a window opened for adding.
+        disableSaving();
         return;
     }
     prompts().message(this, modifying ? QStringLiteral("债权信息已修改成功！") : QStringLiteral("债权信息已添加成功！"),
@@ -427,17 +434,28 @@ void LoanEntryWindow::save()
 
 void LoanEntryWindow::deleteLoan()
 {
+    bool deleted = false;
     if (m_editLoanId > 0) {
         try {
-            LoanStore::DeleteLoan(m_editLoanId);
+            deleted = LoanStore::DeleteLoan(m_editLoanId);
         } catch (const DbError& error) {
             showError(error);
             return;
         }
     }
-    prompts().message(this, QStringLiteral("债权信息删除成功！"), Congratulations, Prompts::Icon::Information);
-    // The loan is gone: what remains to do here is adding another.
+    if (deleted)
+        prompts().message(this, QStringLiteral("债权信息删除成功！"), Congratulations, Prompts::Icon::Information);
+    else
+        prompts().message(this, QStringLiteral("该借款记录已不存在，无须删除。"), Notice, Prompts::Icon::Warning);
+    // The loan is gone: what remains to do here is adding another, starting from the first method.
     enterAddMode();
+    selectMethod(int(RepayMethod::MonthlyInterestByMonth));
+}
+
+void LoanEntryWindow::disableSaving()
+{
+    m_save->setEnabled(false);
+    m_delete->setEnabled(false);
 }
 
 void LoanEntryWindow::showError(const DbError& error)
@@ -448,6 +466,8 @@ void LoanEntryWindow::showError(const DbError& error)
 void LoanEntryWindow::open(QWidget* parent)
 {
     LoanEntryWindow window(parent);
+    if (window.loadFailed())
+        return;
     LendingDecor::centreOnScreen(&window);
     window.exec();
 }

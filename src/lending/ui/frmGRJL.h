@@ -28,6 +28,9 @@ public:
 
     // The schedule the preview shows at the moment.
     const QList<ScheduleRow>& previewRows() const { return m_rows; }
+    // True when the loan to change could not be read or no longer exists (the user has been
+    // told): open() then does not show the window, and it cannot save or delete.
+    bool loadFailed() const { return m_loadFailed; }
 
 private:
     void buildControls();
@@ -47,6 +50,7 @@ private:
     std::optional<RepayMethod> currentMethod() const;
     void save();
     void deleteLoan();
+    void disableSaving();
     void showError(const DbError& error);
 
     // Combo1 lists these platforms at the same positions; a stored loan whose platform is gone
@@ -55,6 +59,7 @@ private:
     QList<ScheduleRow> m_rows;
     int m_editLoanId = 0; // JLID of the loan being changed, 0 while adding
     bool m_loading = true;
+    bool m_loadFailed = false;
 
     QTreeWidget* m_preview = nullptr;
     QComboBox* m_platform = nullptr;
