@@ -120,18 +120,50 @@ QString plain(double value)
     return significant15(value);
 }
 
+// Dates are written and read for every row of long lists: done by hand, not through the
+// general date formats, which cost a microsecond or more each.
+static QString formatDate(const QDate& date, char16_t separator)
+{
+    if (!date.isValid() || date.year() < 1000 || date.year() > 9999)
+        return date.toString(separator == u'-' ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy/MM/dd"));
+    const int y = date.year();
+    const int m = date.month();
+    const int d = date.day();
+    const char16_t digits[10] = {char16_t(u'0' + y / 1000),      char16_t(u'0' + y / 100 % 10),
+                                 char16_t(u'0' + y / 10 % 10),   char16_t(u'0' + y % 10),
+                                 separator,                      char16_t(u'0' + m / 10),
+                                 char16_t(u'0' + m % 10),        separator,
+                                 char16_t(u'0' + d / 10),        char16_t(u'0' + d % 10)};
+    return QString(reinterpret_cast<const QChar*>(digits), 10);
+}
+
 QString dateText(const QDate& date)
 {
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
+    return formatDate(date, u'-');
 }
 
 QString slashDateText(const QDate& date)
 {
-    return date.toString(QStringLiteral("yyyy/MM/dd"));
+    return formatDate(date, u'/');
 }
 
 QDate parseDate(const QString& text)
 {
+    if (text.size() == 10 && (text[4] == u'-' || text[4] == u'/') && text[7] == text[4]) {
+        int parts[3] = {0, 0, 0};
+        const int starts[3] = {0, 5, 8};
+        const int lengths[3] = {4, 2, 2};
+        bool digits = true;
+        for (int p = 0; p < 3 && digits; ++p) {
+            for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+                const char16_t c = text[i].unicode();
+                digits = digits && c >= u'0' && c <= u'9';
+                parts[p] = parts[p] * 10 + (c - u'0');
+            }
+        }
+        if (digits)
+            return QDate(parts[0], parts[1], parts[2]);
+    }
     const QString t = text.trimmed().left(10);
     QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid())

@@ -1,6 +1,7 @@
 #include "db/Odbc.h"
 
 #include "app/ChineseCodec.h"
+#include "app/NumberText.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -60,7 +61,7 @@ QVariant convert(const QString& text, SQLSMALLINT sqlType)
         return text.toLongLong();
     case SQL_TYPE_DATE:
     case SQL_DATE:
-        return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+        return NumberText::parseDate(text);
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP:
         return QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -324,7 +325,7 @@ void Connection::bindParameter(void* statement, unsigned short index, const QVar
         p.real = value.toDouble();
         check(SQLBindParameter(stmt, index, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &p.real, 0, nullptr));
     } else {
-        p.text = encode(type == QMetaType::QDate ? value.toDate().toString(QStringLiteral("yyyy-MM-dd"))
+        p.text = encode(type == QMetaType::QDate ? NumberText::dateText(value.toDate())
                                                  : value.toString());
         p.indicator = SQLLEN(p.text.size());
         const SQLULEN columnSize = p.text.isEmpty() ? 1 : SQLULEN(p.text.size());

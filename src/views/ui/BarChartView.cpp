@@ -23,6 +23,7 @@ BarChartView::BarChartView(QWidget* parent)
     m_series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
     chart->addSeries(m_series);
     m_categories = new QBarCategoryAxis(chart);
+    m_categories->setTruncateLabels(false); // the label names the months shown: keep it whole
     m_values = new QValueAxis(chart);
     m_values->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(m_categories, Qt::AlignBottom);

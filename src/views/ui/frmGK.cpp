@@ -41,6 +41,7 @@ void OverviewWindow::buildToolbarFilters()
     filters->setObjectName(QStringLiteral("Picture1"));
     auto* row = new QHBoxLayout(filters);
     row->setContentsMargins(0, 0, 16, 0);
+    filters->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_thisMonth = new QCheckBox(filters);
     m_thisMonth->setObjectName(QStringLiteral("Check1"));
     m_thisMonth->setChecked(true);
