@@ -24,6 +24,12 @@ int pixels(int twips) { return twips / 15; }
 
 } // namespace
 
+ListExporter& listExporter()
+{
+    static ListExporter exporter;
+    return exporter;
+}
+
 ListViewWindow::ListViewWindow(const QString& objectName, int panelTwips, const QString& menuName, QWidget* parent)
     : QWidget(parent)
     , m_menuName(menuName)
@@ -228,4 +234,14 @@ void ListViewWindow::popUpRowMenu(const QPoint& at)
         return;
     if (QMenu* menu = RowMenus::menu(this, m_menuName))
         menu->popup(m_list->viewport()->mapToGlobal(at));
+}
+
+void ListViewWindow::exportList()
+{
+    const ListExporter& exporter = listExporter();
+    if (!exporter)
+        return;
+    showBusy();
+    exporter(this, m_model->table(), exportLayout());
+    hideBusy();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/ExportLayout.h"
 #include "views/ViewTable.h"
 
 #include <QWidget>
@@ -16,6 +17,10 @@ class ViewTableModel;
 // What the list views share: the toolbar Toolbar1 (网贷记账, 新增收入, 平台设置, 导出Excel), the
 // white left panel PicLEFT, the list ListView1 over a ViewTableModel, the busy panel picLOAD,
 // and the main window's hidden menu popped up over the list.
+// Exports a view's list (set by the export's start-up code; nothing happens while unset).
+using ListExporter = std::function<void(QWidget* view, const views::ViewTable& table, const views::ExportLayout& layout)>;
+ListExporter& listExporter();
+
 class ListViewWindow : public QWidget {
     Q_OBJECT
 public:
@@ -49,7 +54,8 @@ protected:
     virtual bool mayPopUpRowMenu() const { return true; }
     // The loan (jcxq.JLID) of a list row, which a double-click opens in the loan window.
     virtual int loanIdOfRow(int row) const = 0;
-    virtual void exportList() {}
+    // The list's place in its spreadsheet template (toolbar button 6 exports it there).
+    virtual views::ExportLayout exportLayout() const = 0;
 
     void showEvent(QShowEvent* event) override;
 
@@ -59,6 +65,7 @@ private:
     void onToolbarButton(int index);
     void editSelectedLoan();
     void popUpRowMenu(const QPoint& at);
+    void exportList();
 
     QToolBar* m_toolbar = nullptr;
     QWidget* m_panel = nullptr;

@@ -28,6 +28,7 @@ public:
 
 protected:
     int loanIdOfRow(int row) const override;
+    views::ExportLayout exportLayout() const override { return views::overviewExport(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -25,6 +25,7 @@ public:
 
 protected:
     int loanIdOfRow(int row) const override;
+    views::ExportLayout exportLayout() const override { return views::loanListExport(); }
 
 private:
     void buildPanel();
