@@ -8,12 +8,14 @@
 #
 # The folder is $CORVALT_HOME, by default ${XDG_DATA_HOME:-~/.local/share}/corvalt.
 # The server listens on a Unix socket in that folder only. The account comes from
-# CORVALT_DB_USER / CORVALT_DB_PASSWORD (defaults: root / qv4815062).
+# CORVALT_DB_USER / CORVALT_DB_PASSWORD (defaults: root / qv4815062); an account other than
+# root is created, with every privilege, when the folder is first set up.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 home=${CORVALT_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/corvalt}
+case $home in /*) ;; *) home=$PWD/$home ;; esac
 db_user=${CORVALT_DB_USER:-root}
 db_password=${CORVALT_DB_PASSWORD:-qv4815062}
 
@@ -22,23 +24,65 @@ rundir=$home/run
 socket=$rundir/mysqld.sock
 pidfile=$rundir/mysqld.pid
 logfile=$home/mysqld.err
+outfile=$home/mysqld.out
 odbcdir=$home/odbc
 settings=$home/database.ini
 
-client() { mariadb --no-defaults --protocol=socket --socket="$socket" -u"$db_user" "$@"; }
-with_password() { MYSQL_PWD=$db_password client "$@"; }
+# Debian keeps the server in /usr/sbin, which is not on an ordinary user's PATH.
+find_program() {
+    local dir
+    command -v "$1" 2>/dev/null && return 0
+    for dir in /usr/sbin /usr/bin /usr/libexec /usr/local/sbin /usr/local/bin /sbin /bin; do
+        [ -x "$dir/$1" ] && { echo "$dir/$1"; return 0; }
+    done
+    echo "$1 is not installed (Debian package $2); scripts/deps.sh installs it" >&2
+    return 1
+}
 
+# SQL goes in on stdin, never on the command line, where other users could read it. The schema
+# is UTF-8 whatever the caller's locale.
+client_as() {
+    "$mariadb" --no-defaults --protocol=socket --socket="$socket" --default-character-set=utf8mb4 \
+        -u"$1" "${@:2}"
+}
+with_password() { MYSQL_PWD=$db_password client_as "$db_user"; }
+
+# Ours only when the pid file names a mariadbd working on this data folder: a pid file left
+# behind by a crash may name any process by now.
 server_running() {
     local pid
     pid=$(cat "$pidfile" 2>/dev/null) || return 1
-    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = mariadbd ]
+    [[ $pid =~ ^[0-9]+$ ]] || return 1
+    [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = mariadbd ] || return 1
+    tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qxF -- "--datadir=$datadir"
 }
 
-answers() { with_password -e 'select 1' >/dev/null 2>&1 || client -e 'select 1' >/dev/null 2>&1; }
+# Any reply from the server counts, a refused account too (the account is set afterwards);
+# only the client's own errors (2000-2999: no socket, no server behind it) mean "not yet".
+answers() {
+    local out
+    out=$(with_password </dev/null 2>&1 >/dev/null) && return 0
+    [[ $out =~ ERROR\ [013-9][0-9]{3} ]]
+}
 
+# Waits for the server to answer; with the pid of a server this script started, stops as soon
+# as that process is gone and shows what it said.
 wait_until_it_answers() {
-    for _ in $(seq 1 300); do
+    local pid=${1:-} log_from=${2:-0}
+    for _ in $(seq 1 600); do
         [ -S "$socket" ] && answers && return 0
+        if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then
+            echo "The private database server stopped while starting. It said:" >&2
+            # Only what this attempt added to the log; the server's own output when it never
+            # got as far as the log.
+            if [ -s "$logfile" ] && [ "$(stat -c %s "$logfile")" -gt "$log_from" ]; then
+                tail -c +$((log_from + 1)) "$logfile" | tail -20 >&2
+                echo "(whole log: $logfile)" >&2
+            else
+                tail -20 "$outfile" >&2 || true
+            fi
+            exit 1
+        fi
         sleep 0.1
     done
     echo "The private database server does not answer; see $logfile" >&2
@@ -51,7 +95,9 @@ start_server() {
     chmod 700 "$home"
     if [ ! -d "$datadir/mysql" ]; then
         echo "Initialising the private database folder $datadir"
-        mariadb-install-db --no-defaults --datadir="$datadir" --user="$(id -un)" \
+        local install_db
+        install_db=$(find_program mariadb-install-db mariadb-server-core)
+        "$install_db" --no-defaults --datadir="$datadir" --user="$(id -un)" \
             --auth-root-authentication-method=normal --skip-test-db >"$home/install.log" 2>&1 \
             || { cat "$home/install.log" >&2; exit 1; }
     fi
@@ -62,20 +108,72 @@ start_server() {
         return 0
     fi
     rm -f "$socket" "$pidfile"
-    local extra=()
+    local mariadbd extra=() log_from=0
+    mariadbd=$(find_program mariadbd mariadb-server-core)
     # Throw-away test servers trade durability for speed.
     [ "${CORVALT_DB_FAST:-0}" = 1 ] && extra+=(--innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0)
-    mariadbd --no-defaults --datadir="$datadir" --socket="$socket" --pid-file="$pidfile" \
+    [ -f "$logfile" ] && log_from=$(stat -c %s "$logfile")
+    "$mariadbd" --no-defaults --datadir="$datadir" --socket="$socket" --pid-file="$pidfile" \
         --skip-networking --user="$(id -un)" --log-error="$logfile" \
         --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
-        --innodb-buffer-pool-size=128M "${extra[@]}" >/dev/null 2>&1 &
-    wait_until_it_answers
+        --innodb-buffer-pool-size=128M "${extra[@]}" </dev/null >"$outfile" 2>&1 &
+    wait_until_it_answers $! "$log_from"
+}
+
+stop_server() {
+    if server_running; then
+        local pid
+        pid=$(cat "$pidfile")
+        kill "$pid" 2>/dev/null || true
+        for _ in $(seq 1 600); do
+            [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = mariadbd ] || return 0
+            sleep 0.1
+        done
+        echo "The private database server (pid $pid) did not stop; see $logfile" >&2
+        exit 1
+    fi
+    # Left behind by a server that ended without cleaning up; whatever it names now is not ours.
+    rm -f "$pidfile"
+}
+
+# The password as its mysql_native_password hash, computed by the server from the password's
+# hexadecimal form: the password itself never appears in an SQL text, so no quote or backslash
+# in it can change the statement.
+password_hash() {
+    local hex hash
+    hex=$(printf '%s' "$db_password" | od -An -v -tx1 | tr -d ' \n')
+    hash=$(printf "select password(X'%s');\n" "$hex" | client_as root -N)
+    [[ $hash =~ ^\*[0-9A-F]{40}$ ]] || { echo "Could not hash the database password" >&2; exit 1; }
+    echo "$hash"
 }
 
 set_account() {
-    with_password -e 'select 1' >/dev/null 2>&1 && return 0
-    # A fresh folder has the account without a password: give it the configured one.
-    client -e "ALTER USER '$db_user'@'localhost' IDENTIFIED BY '$db_password'; FLUSH PRIVILEGES;"
+    with_password </dev/null >/dev/null 2>&1 && return 0
+    # A fresh folder has root without a password (only this user reaches the socket, in a
+    # private folder): it sets the configured account up.
+    if ! client_as root </dev/null >/dev/null 2>&1; then
+        echo "The database account '$db_user' refuses the password in CORVALT_DB_PASSWORD:" >&2
+        echo "the folder $datadir was set up with another account or password." >&2
+        exit 1
+    fi
+    local hash
+    hash=$(password_hash)
+    if [ "$db_user" = root ]; then
+        client_as root <<SQL
+ALTER USER 'root'@'localhost' IDENTIFIED BY PASSWORD '$hash';
+FLUSH PRIVILEGES;
+SQL
+    else
+        # The program creates a database for every ledger user: the account needs everything.
+        # root keeps only the system root's socket login, as on a Debian install.
+        client_as root <<SQL
+CREATE USER IF NOT EXISTS '$db_user'@'localhost';
+ALTER USER '$db_user'@'localhost' IDENTIFIED BY PASSWORD '$hash';
+GRANT ALL PRIVILEGES ON *.* TO '$db_user'@'localhost' WITH GRANT OPTION;
+ALTER USER 'root'@'localhost' IDENTIFIED VIA unix_socket;
+FLUSH PRIVILEGES;
+SQL
+    fi
 }
 
 provision() { with_password <"$root/db/schema.sql"; }
@@ -103,20 +201,51 @@ INI
     [ -f "$odbcdir/odbc.ini" ] || : >"$odbcdir/odbc.ini"
 }
 
+# A value for the settings file, which the program reads as a Qt INI file: in double quotes,
+# commas, semicolons and blanks are plain text; backslash and double quote are escaped, and a
+# leading @ is doubled (Qt reads @... as a typed value).
+ini_value() {
+    local v=$1
+    v=${v//\\/\\\\}
+    v=${v//\"/\\\"}
+    [[ $v == @* ]] && v=@$v
+    printf '"%s"' "$v"
+}
+
 write_settings() {
     install_file "$settings" <<INI
 [database]
 server=localhost
 port=0
-socket=$socket
-uid=$db_user
-pwd=$db_password
-odbcsysini=$odbcdir
+socket=$(ini_value "$socket")
+uid=$(ini_value "$db_user")
+pwd=$(ini_value "$db_password")
+odbcsysini=$(ini_value "$odbcdir")
 INI
+}
+
+check_account() {
+    # The name goes into SQL as an account name and into ODBC connection texts: plain names only.
+    [[ $db_user =~ ^[A-Za-z0-9_][A-Za-z0-9_.-]{0,79}$ ]] || {
+        echo "CORVALT_DB_USER may hold letters, digits, '_', '.' and '-' only" >&2
+        exit 1
+    }
+    # The settings file holds one line per value, and the ODBC driver trims the blanks around
+    # a value even when it is in braces: such a password would never let the program in.
+    [[ $db_password != *[[:cntrl:]]* ]] || {
+        echo "CORVALT_DB_PASSWORD must not contain control characters (line breaks, tabs)" >&2
+        exit 1
+    }
+    [[ $db_password != [[:space:]]* && $db_password != *[[:space:]] ]] || {
+        echo "CORVALT_DB_PASSWORD must not begin or end with a blank" >&2
+        exit 1
+    }
 }
 
 case "${1:-start}" in
     start)
+        check_account
+        mariadb=$(find_program mariadb mariadb-client-core)
         start_server
         set_account
         provision
@@ -124,11 +253,6 @@ case "${1:-start}" in
         write_settings
         echo "Private database running at $socket (settings: $settings)"
         ;;
-    stop)
-        if [ -f "$pidfile" ]; then
-            kill "$(cat "$pidfile")" 2>/dev/null || true
-            for _ in $(seq 1 100); do [ -f "$pidfile" ] || break; sleep 0.1; done
-        fi
-        ;;
+    stop) stop_server ;;
     *) echo "usage: $0 start|stop" >&2; exit 2 ;;
 esac

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Corvalt need.
-# Does nothing when everything is already there, so a second run costs a second.
+# Does nothing when everything is already there, so a second run costs a second. A user other
+# than root installs through sudo; without it, the script names the packages and stops.
 set -euo pipefail
 
 packages=(
@@ -17,9 +18,23 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+    # sudo -v asks for the password when it needs one, and fails when sudo may not be used.
+    if ! command -v sudo >/dev/null 2>&1 || ! sudo -v; then
+        cat >&2 <<EOF
+Corvalt needs Debian packages that are not installed: ${missing[*]}
+Installing them needs root, and sudo is not available to you. As root, run:
+
+    apt-get update && apt-get install -y --no-install-recommends ${missing[*]}
+
+then run this command again.
+EOF
+        exit 1
+    fi
+    sudo_cmd=(sudo)
+fi
+echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
