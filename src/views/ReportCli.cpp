@@ -6,7 +6,9 @@
 #include "db/Conn.h"
 #include "db/DatabaseName.h"
 #include "views/LoanList.h"
+#include "views/Monthly.h"
 #include "views/Overview.h"
+#include "views/Statistics.h"
 #include "views/ViewSources.h"
 
 #include <QRegularExpression>
@@ -56,11 +58,25 @@ ReportOutput loansReport(const ReportRequest& r)
     return {u"loans"_qs, result.table, result.labels, std::nullopt};
 }
 
+ReportOutput statsReport(const ReportRequest&)
+{
+    return {u"stats"_qs, views::statistics::compute(views::readStatistics(views::readPlatformNames())), {},
+            std::nullopt};
+}
+
+ReportOutput monthlyReport(const ReportRequest& r)
+{
+    auto result = views::monthly::compute(views::readMonthly(r.today.year(), 0));
+    return {u"monthly"_qs, std::move(result.table), {}, std::move(result.chart)};
+}
+
 const QVector<ViewSpec>& viewSpecs()
 {
     static const QVector<ViewSpec> specs = {
         {u"overview"_qs, {All, Platform, Search}, overviewReport},
         {u"loans"_qs, {Platform}, loansReport},
+        {u"stats"_qs, {}, statsReport},
+        {u"monthly"_qs, {}, monthlyReport},
     };
     return specs;
 }
@@ -172,10 +188,11 @@ ReportParseResult parseReportArguments(const QStringList& arguments, const QDate
 
 QString reportUsage()
 {
-    return u"usage: corvalt-report --user NAME --view overview|loans [options]\n"
+    return u"usage: corvalt-report --user NAME --view overview|loans|stats|monthly [options]\n"
            "  --user NAME        the ledger (the user's database)\n"
-           "  --view VIEW        overview: the open instalments; loans: the loans by platform\n"
-           "  --today DATE       today's date, yyyy-mm-dd (default: the real date)\n"
+           "  --view VIEW        overview: the open instalments; loans: the loans by platform;\n"
+           "                     stats: the statistics per platform; monthly: this year month by month\n"
+           "  --today DATE       today's date, yyyy-mm-dd (default: the real date); monthly: its year\n"
            "  --all              overview: every open instalment, not only this month's and overdue\n"
            "  --platform NAME    overview: that platform's instalments; loans: that platform's loans\n"
            "  --search AMOUNT    overview: the instalments whose amount contains AMOUNT\n"

@@ -16,7 +16,7 @@
 
 struct ReportRequest {
     QString user;
-    QString view; // "overview", "loans"
+    QString view; // "overview", "loans", "stats", "monthly"
     QDate today;
     bool all = false;
     std::optional<QString> platform;

@@ -117,3 +117,62 @@ QVector<loanlist::SourceRow> readLoans(const std::optional<QString>& platform)
 }
 
 } // namespace views
+
+namespace views {
+
+statistics::Input readStatistics(const QStringList& platforms)
+{
+    statistics::Input input;
+    input.platforms = platforms;
+    conn::ScopedConnection connection;
+    input.loans = texts(run(QStringLiteral("select 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 奖励金额, 利率 "
+                                           "from jcxq order by JLID")));
+    for (const auto& row : run(QStringLiteral("select 平台名称, 可用余额 from ptsz order by ryid")).rows) {
+        const QString name = cellText(row.value(0));
+        if (!input.balances.contains(name))
+            input.balances.insert(name, cellText(row.value(1)));
+    }
+    return input;
+}
+
+monthly::Input readMonthly(int year, qint64 previousStartBalance)
+{
+    monthly::Input input;
+    input.year = year;
+    input.previousStartBalance = previousStartBalance;
+    conn::ScopedConnection connection;
+    const auto lending = run(QStringLiteral("select month(到期时间), sum(利息) from dsmx "
+                                            "where 是否还款 in ('是', '奖') and year(到期时间)=? group by month(到期时间)"),
+                             {year});
+    for (const auto& row : lending.rows) {
+        const int m = row.value(0).toInt();
+        if (m >= 1 && m <= 12)
+            input.lendingCents[m] = Money::cents(cellText(row.value(1)));
+    }
+    const auto income = run(QStringLiteral("select month(时间), 类别, sum(金额) from srtj where year(时间)=? "
+                                           "group by month(时间), 类别"),
+                            {year});
+    for (const auto& row : income.rows) {
+        const int m = row.value(0).toInt();
+        const QString category = cellText(row.value(1));
+        if (m < 1 || m > 12)
+            continue;
+        if (category == u"工资收入")
+            input.salaryCents[m] += Money::cents(cellText(row.value(2)));
+        else if (category == u"其他收入")
+            input.otherCents[m] += Money::cents(cellText(row.value(2)));
+    }
+    const auto balances = run(QStringLiteral("select * from kyye where id=?"), {year});
+    if (balances.rows.isEmpty()) {
+        // The key keeps two fills racing from adding two rows; the second one changes nothing.
+        run(QStringLiteral("insert into kyye (id) values (?) on duplicate key update id=id"), {year});
+    } else {
+        QVector<qint64> row;
+        for (int position = 1; position <= 13; ++position)
+            row.append(Money::cents(cellText(balances.rows.first().value(position))));
+        input.balanceRow = row;
+    }
+    return input;
+}
+
+} // namespace views

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "views/LoanList.h"
+#include "views/Monthly.h"
 #include "views/Overview.h"
+#include "views/Statistics.h"
 
 #include <QDate>
 #include <QString>
@@ -33,5 +35,12 @@ overview::Input readOverview(const OverviewFilter& filter, bool thisMonthMode, c
 
 // The loans of one platform, or of all when platform is empty.
 QVector<loanlist::SourceRow> readLoans(const std::optional<QString>& platform);
+
+// The loans and balances behind the statistics of platforms (the list's platform rows).
+statistics::Input readStatistics(const QStringList& platforms);
+
+// The year's income, lending income and balances; creates the year's kyye row (zeros) when
+// it has none. previousStartBalance is the window's start balance from its last fill.
+monthly::Input readMonthly(int year, qint64 previousStartBalance);
 
 } // namespace views

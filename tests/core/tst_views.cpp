@@ -1,6 +1,8 @@
 #include "views/LoanList.h"
 #include "views/Money.h"
+#include "views/Monthly.h"
 #include "views/Overview.h"
+#include "views/Statistics.h"
 
 #include <QTest>
 
@@ -36,6 +38,21 @@ loanlist::SourceRow loan(const QString& lent, const QString& principalReceived, 
 {
     return {u"5"_qs, u"人人贷"_qs, lent, interest, principalReceived, interestReceived, u"3月"_qs, u"20"_qs,
             u"2016-01-10"_qs, u"2016-04-10"_qs, rate, fee, method};
+}
+
+statistics::SourceRow statLoan(const QString& platform, const QString& lent, const QString& principalReceived,
+                              const QString& interest, const QString& interestReceived, const QString& reward,
+                              const QString& rate)
+{
+    return {platform, lent, interest, principalReceived, interestReceived, reward, rate};
+}
+
+QStringList statColumn(const ViewTable& t, int column)
+{
+    QStringList cells;
+    for (int r = 0; r < t.rowCount(); ++r)
+        cells << t.cell(r, column);
+    return cells;
 }
 
 } // namespace
@@ -219,6 +236,132 @@ private slots:
         const auto r = loanlist::compute(loans);
         QCOMPARE(label(r.labels, u"labCONUT"_qs), total);
         QCOMPARE(label(r.labels, u"Label8"_qs), rate);
+    }
+
+    void statisticsWithoutPlatforms()
+    {
+        const ViewTable t = statistics::compute({});
+        QCOMPARE(t.rowCount(), 1);
+        QCOMPARE(t.rows[0], (QStringList{u"1"_qs, u"1"_qs, u"合  计"_qs, u"0"_qs, u"0"_qs, u"100%"_qs, u"0"_qs, u"0"_qs,
+                                         u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, QString()}));
+        QCOMPARE(t.style(0, statistics::Balance), (CellStyle{Colour::Red, true}));
+    }
+
+    void statisticsRowsAndTotals()
+    {
+        statistics::Input in;
+        in.platforms = {u"甲"_qs, u"乙"_qs, u"丙"_qs, u"丁"_qs};
+        in.balances = {{u"甲"_qs, u"100.00"_qs}, {u"乙"_qs, u"0.00"_qs}, {u"丙"_qs, u"0.00"_qs}, {u"丁"_qs, u"5.50"_qs}};
+        in.loans = {
+            statLoan(u"甲"_qs, u"1000"_qs, u"700"_qs, u"50"_qs, u"20"_qs, u"5"_qs, u"10"_qs),
+            statLoan(u"甲"_qs, u"600"_qs, u"0"_qs, u"30"_qs, u"0"_qs, u"0"_qs, u"13"_qs),
+            // Finished: nothing outstanding, balance 0, so the row goes; its loan still counts.
+            statLoan(u"乙"_qs, u"500"_qs, u"500"_qs, u"40"_qs, u"40"_qs, u"2"_qs, u"12"_qs),
+            statLoan(u"无名"_qs, u"99999"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"99"_qs), // unknown platform
+        };
+        const ViewTable t = statistics::compute(in);
+        QCOMPARE(statColumn(t, statistics::Platform), (QStringList{u"合  计"_qs, u"甲"_qs, u"丁"_qs}));
+        QCOMPARE(statColumn(t, statistics::Number), (QStringList{u"1"_qs, u"2"_qs, u"3"_qs}));
+        QCOMPARE(statColumn(t, statistics::Key), (QStringList{u"1"_qs, u"2"_qs, u"5"_qs}));
+        QCOMPARE(t.rows[1], (QStringList{u"2"_qs, u"2"_qs, u"甲"_qs, u"960.00"_qs, u"900.00"_qs, u"100.00%"_qs,
+                                         u"20.00"_qs, u"60.00"_qs, u"5.00"_qs, u"85.00"_qs, u"11.50%"_qs,
+                                         u"100.00"_qs, u"2"_qs}));
+        QCOMPARE(t.rows[0], (QStringList{u"1"_qs, u"1"_qs, u"合  计"_qs, u"960.00"_qs, u"900.00"_qs, u"100%"_qs,
+                                         u"60.00"_qs, u"60.00"_qs, u"7.00"_qs, u"127.00"_qs, u"11.67%"_qs,
+                                         u"105.50"_qs, u"3"_qs}));
+        // A platform without loans keeps its "0" cells and mean rate "0" without "%".
+        QCOMPARE(t.rows[2].mid(3, 9), (QStringList{u"0"_qs, u"0"_qs, u"0.00%"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs,
+                                                   u"0"_qs, u"5.50"_qs}));
+        QCOMPARE(t.style(1, statistics::Outstanding), (CellStyle{Colour::Green, true}));
+        QCOMPARE(t.style(1, statistics::TotalIncome), (CellStyle{Colour::DarkRed, true}));
+        QCOMPARE(t.style(1, statistics::Platform), CellStyle{});
+
+        ViewTable changed = t;
+        changed.rows[2][statistics::Balance] = u"0.25"_qs;
+        QCOMPARE(statistics::balanceTotal(changed), u"100.25"_qs);
+    }
+
+    void statisticsRoundEachAddition()
+    {
+        statistics::Input in;
+        in.platforms = {u"甲"_qs, u"乙"_qs};
+        in.loans = {statLoan(u"甲"_qs, u"0.004"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs),
+                    statLoan(u"甲"_qs, u"0.004"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs),
+                    statLoan(u"乙"_qs, u"300"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs),
+                    statLoan(u"乙"_qs, u"900"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs)};
+        in.balances = {{u"甲"_qs, u"1"_qs}};
+        const ViewTable t = statistics::compute(in);
+        QCOMPARE(t.cell(1, statistics::PrincipalDue), u"0.00"_qs);
+        QCOMPARE(t.cell(0, statistics::PrincipalDue), u"1200.00"_qs);
+        QCOMPARE(t.cell(2, statistics::PrincipalShare), u"100.00%"_qs);
+
+        in.loans.removeLast();
+        in.loans.append(statLoan(u"甲"_qs, u"900"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs));
+        QCOMPARE(statistics::compute(in).cell(2, statistics::PrincipalShare), u"25.00%"_qs);
+    }
+
+    void monthlyFromIncomeAndBalances()
+    {
+        monthly::Input in;
+        in.year = 2016;
+        in.salaryCents[3] = 150060;
+        in.otherCents[3] = 9930;
+        in.lendingCents[3] = 2020;
+        QVector<qint64> balances(13, 0);
+        balances[0] = 1000000; // start of the year
+        balances[1] = 1080000;
+        balances[2] = 1050000;
+        in.balanceRow = balances;
+        const auto r = monthly::compute(in);
+        QCOMPARE(r.table.rowCount(), 12);
+        QCOMPARE(r.table.rows[2], (QStringList{u"3"_qs, u"2016年3月"_qs, u"1620"_qs, u"1501"_qs, u"99"_qs, u"20"_qs,
+                                              u"0"_qs, u"-10500"_qs}));
+        QCOMPARE(r.table.cell(0, monthly::NetIncome), u"800"_qs);
+        QCOMPARE(r.table.cell(1, monthly::NetIncome), u"-300"_qs);
+        QCOMPARE(r.table.cell(0, monthly::Balance), u"10800"_qs);
+        QCOMPARE(r.chart.series.size(), 12);
+        QCOMPARE(r.chart.series[2].legend, u"3月 1620元"_qs);
+        QCOMPARE(r.chart.label, u" "_qs);
+        QCOMPARE(r.startBalance, qint64(10000));
+        QCOMPARE(r.table.style(0, monthly::Name), (CellStyle{Colour::RoyalBlue, true}));
+    }
+
+    void monthlyStartBalance_data()
+    {
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<qint64>("units");
+        QTest::addRow("100.4") << qint64(10040) << qint64(100);
+        QTest::addRow("100.5 to even") << qint64(10050) << qint64(100);
+        QTest::addRow("101.5 to even") << qint64(10150) << qint64(102);
+        QTest::addRow("-0.5") << qint64(-50) << qint64(0);
+        QTest::addRow("-1.5") << qint64(-150) << qint64(-2);
+    }
+    void monthlyStartBalance()
+    {
+        QFETCH(qint64, cents);
+        QFETCH(qint64, units);
+        QCOMPARE(monthly::roundHalfEven(cents), units);
+        monthly::Input in;
+        in.year = 2016;
+        QVector<qint64> balances(13, 0);
+        balances[0] = cents;
+        balances[1] = 10040;
+        in.balanceRow = balances;
+        QCOMPARE(monthly::compute(in).table.cell(0, monthly::NetIncome), Money::plain(10040 - units * 100));
+    }
+
+    void monthlyWithoutABalanceRow()
+    {
+        monthly::Input in;
+        in.year = 2017;
+        in.previousStartBalance = 100;
+        const auto r = monthly::compute(in);
+        QCOMPARE(r.startBalance, qint64(100));
+        QCOMPARE(r.table.cell(0, monthly::Balance), u"0"_qs);
+        QCOMPARE(r.table.cell(0, monthly::NetIncome), u"-100"_qs);
+        QCOMPARE(r.table.cell(11, monthly::NetIncome), u"0"_qs);
+        QCOMPARE(monthly::roundHalfAway(-150), qint64(-2));
+        QCOMPARE(monthly::roundHalfAway(149), qint64(1));
     }
 
     void loanListSumsAreExact()

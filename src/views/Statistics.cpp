@@ -1,0 +1,179 @@
+#include "views/Statistics.h"
+
+#include "app/NumberText.h"
+#include "views/Money.h"
+
+#include <optional>
+
+namespace views::statistics {
+
+namespace {
+
+enum RowKind : quint8 { TotalsRow, PlatformRow };
+
+double number(const QString& text) { return NumberText::leadingNumber(text); }
+
+// A loan's addition to one money cell, rounded to cents on its own, as each addition is.
+qint64 addition(double value) { return Money::cents(NumberText::amount(value)); }
+
+// The running sums of one list row, in cents (rates too: they have two decimals at most).
+struct Sums {
+    qint64 outstanding = 0, principalDue = 0, interestReceived = 0, interestDue = 0, rewards = 0, income = 0;
+    qint64 rateCents = 0;
+    qint64 count = 0;
+
+    void add(const Sums& loan)
+    {
+        outstanding += loan.outstanding;
+        principalDue += loan.principalDue;
+        interestReceived += loan.interestReceived;
+        interestDue += loan.interestDue;
+        rewards += loan.rewards;
+        income += loan.income;
+        rateCents += loan.rateCents;
+        count += loan.count;
+    }
+};
+
+Sums loanSums(const SourceRow& loan)
+{
+    const double lent = number(loan.at(SLent));
+    const double interest = number(loan.at(SInterest));
+    const double principalReceived = number(loan.at(SPrincipalReceived));
+    const double interestReceived = number(loan.at(SInterestReceived));
+    const double reward = number(loan.at(SReward));
+    Sums s;
+    s.outstanding = addition(lent + interest - principalReceived - interestReceived);
+    s.principalDue = addition(lent - principalReceived);
+    s.interestReceived = addition(interestReceived);
+    s.interestDue = addition(interest - interestReceived);
+    s.rewards = addition(reward);
+    s.income = addition(interest + reward);
+    s.rateCents = Money::cents(loan.at(SRate));
+    s.count = 1;
+    return s;
+}
+
+QString meanRate(const Sums& s)
+{
+    if (s.count == 0)
+        return Money::plain(s.rateCents); // "0" for a platform without loans
+    return NumberText::amount(double(s.rateCents) / 100.0 / double(s.count)) + u'%';
+}
+
+// Cells start as "0" and take the "0.00" form with the first loan added to them.
+void writeSums(QStringList& row, const Sums& s)
+{
+    if (s.count == 0) {
+        for (int c : {Outstanding, PrincipalDue, InterestReceived, InterestDue, Rewards, TotalIncome, MeanRate})
+            row[c] = QStringLiteral("0");
+        return;
+    }
+    row[Outstanding] = Money::amount(s.outstanding);
+    row[PrincipalDue] = Money::amount(s.principalDue);
+    row[InterestReceived] = Money::amount(s.interestReceived);
+    row[InterestDue] = Money::amount(s.interestDue);
+    row[Rewards] = Money::amount(s.rewards);
+    row[TotalIncome] = Money::amount(s.income);
+    row[MeanRate] = meanRate(s);
+    row[LoanCount] = QString::number(s.count);
+}
+
+} // namespace
+
+QVector<Column> columns()
+{
+    auto share = [](int k) { return k / 407.0 * 0.98; };
+    return {
+        {QStringLiteral("zgid"), 0},         {QStringLiteral("序号"), share(14)},
+        {QStringLiteral("平台名称"), share(40)}, {QStringLiteral("待收总额"), share(48)},
+        {QStringLiteral("待收本金"), share(48)}, {QStringLiteral("本金占比"), share(32)},
+        {QStringLiteral("已收利息"), share(36)}, {QStringLiteral("待收利息"), share(40)},
+        {QStringLiteral("奖励金额"), share(36)}, {QStringLiteral("总收益"), share(40)},
+        {QStringLiteral("平均年化"), share(33)}, {QStringLiteral("可用余额"), share(40)},
+        {QStringLiteral("总债权数"), 0},
+    };
+}
+
+ViewTable compute(const Input& input)
+{
+    ViewTable table;
+    table.columns = columns();
+    QVector<CellStyle> totals(LoanCount + 1);
+    for (int c = Number; c <= Balance; ++c)
+        totals[c] = {Colour::Red, true};
+    QVector<CellStyle> platform(LoanCount + 1);
+    for (int c : {Outstanding, PrincipalDue, InterestDue})
+        platform[c] = {Colour::Green, true};
+    for (int c : {PrincipalShare, TotalIncome})
+        platform[c] = {Colour::DarkRed, true};
+    table.kindStyles = {totals, platform};
+
+    // Loans find the first platform row of their exact name; a loan of an unknown platform
+    // counts nowhere, not even in the totals.
+    QHash<QString, int> rowOfName;
+    QVector<Sums> sums(input.platforms.size());
+    for (int i = 0; i < input.platforms.size(); ++i) {
+        if (!rowOfName.contains(input.platforms[i]))
+            rowOfName.insert(input.platforms[i], i);
+    }
+    Sums all;
+    for (const SourceRow& loan : input.loans) {
+        const auto found = rowOfName.constFind(loan.at(SPlatform));
+        if (found == rowOfName.cend())
+            continue;
+        const Sums s = loanSums(loan);
+        sums[*found].add(s);
+        all.add(s);
+    }
+
+    QStringList totalsRow(LoanCount + 1);
+    totalsRow[Key] = QStringLiteral("1");
+    totalsRow[Number] = QStringLiteral("1");
+    totalsRow[Platform] = QStringLiteral("合  计");
+    writeSums(totalsRow, all);
+    if (all.count == 0)
+        totalsRow[LoanCount].clear();
+    totalsRow[PrincipalShare] = QStringLiteral("100%");
+    // Balances likewise: "0" until a platform's balance is found.
+    qint64 balanceTotal = 0;
+    bool anyBalance = false;
+    QVector<std::optional<qint64>> balances(input.platforms.size());
+    for (int i = 0; i < input.platforms.size(); ++i) {
+        const auto balance = input.balances.constFind(input.platforms[i]);
+        if (balance != input.balances.cend()) {
+            balances[i] = Money::cents(*balance);
+            balanceTotal += *balances[i];
+            anyBalance = true;
+        }
+    }
+    totalsRow[Balance] = anyBalance ? Money::amount(balanceTotal) : QStringLiteral("0");
+    table.addRow(totalsRow, TotalsRow);
+
+    for (int i = 0; i < input.platforms.size(); ++i) {
+        const Sums& s = sums[i];
+        // A platform with nothing outstanding and no balance is left out.
+        if (s.outstanding == 0 && balances[i].value_or(0) == 0)
+            continue;
+        QStringList row(LoanCount + 1);
+        row[Key] = QString::number(i + 2);
+        row[Number] = QString::number(table.rowCount() + 1);
+        row[Platform] = input.platforms[i];
+        writeSums(row, s);
+        row[Balance] = balances[i] ? Money::amount(*balances[i]) : QStringLiteral("0");
+        if (all.principalDue != 0)
+            row[PrincipalShare] = NumberText::amount(double(s.principalDue) / double(all.principalDue) * 100) + u'%';
+        table.addRow(row, PlatformRow);
+    }
+    return table;
+}
+
+QString balanceTotal(const ViewTable& table)
+{
+    qint64 total = 0;
+    for (int r = 1; r < table.rowCount(); ++r)
+        total += Money::cents(table.cell(r, Balance));
+    return Money::amount(total);
+}
+
+} // namespace views::statistics
