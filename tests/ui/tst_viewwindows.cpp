@@ -88,6 +88,17 @@ class TestViewWindows : public QObject {
             qFatal("the window was not shown");
         return window;
     }
+    template <typename Window>
+    Window* open()
+    {
+        auto* window = new Window;
+        m_window.reset(window);
+        window->resize(1200, 700);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            qFatal("the window was not shown");
+        return window;
+    }
     LoanListWindow* openLoans()
     {
         auto* window = new LoanListWindow;
@@ -295,11 +306,12 @@ private slots:
         seedOverview();
         seedLoan(u"人人贷"_qs, u"8000"_qs, u"10"_qs, u"0"_qs);
         seedLoan(Quoted, u"3000"_qs, u"12"_qs, u"10"_qs);
+        m_db->exec(u"insert into srtj (类别, 金额, 备注, 时间) values ('工资收入', 1500.6, '无', '2016/03/02')"_qs);
         if (view == u"overview") {
             openOverview();
             if (options.contains(u"--all"_qs))
                 QTest::mouseClick(child<QCheckBox>("Check1"), Qt::LeftButton);
-        } else {
+        } else if (view == u"loans") {
             openLoans();
         }
 
@@ -323,10 +335,10 @@ private slots:
         for (int r = 0; r < shown.rowCount(); ++r)
             QCOMPARE(rows[r].toVariant().toStringList(), shown.rows[r]);
         const QJsonObject labels = printed.value(u"labels"_qs).toObject();
-        QVERIFY(!labels.isEmpty());
+        QCOMPARE(labels.isEmpty(), view == u"stats" || view == u"monthly");
         for (auto it = labels.begin(); it != labels.end(); ++it)
             QCOMPARE(it.value().toString(), label(it.key().toLatin1().constData()));
-        if (view == u"overview") {
+        if (view == u"overview" || view == u"monthly") {
             const QJsonArray series = printed.value(u"chart"_qs).toObject().value(u"series"_qs).toArray();
             auto* bars = qobject_cast<QBarSeries*>(child<QChartView>("MSChart1")->chart()->series().value(0));
             QCOMPARE(series.size(), bars->count());

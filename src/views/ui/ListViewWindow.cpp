@@ -43,6 +43,7 @@ ListViewWindow::ListViewWindow(const QString& objectName, int panelTwips, const 
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("PicLEFT"));
     m_panel->setFixedWidth(pixels(panelTwips));
+    m_panel->setVisible(panelTwips > 0);
     m_panel->setAutoFillBackground(true);
     QPalette white = m_panel->palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -69,7 +70,10 @@ ListViewWindow::ListViewWindow(const QString& objectName, int panelTwips, const 
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(4);
     body->addWidget(m_panel);
-    body->addWidget(m_list, 1);
+    m_listColumn = new QVBoxLayout;
+    m_listColumn->setContentsMargins(0, 0, 0, 0);
+    m_listColumn->addWidget(m_list, 1);
+    body->addLayout(m_listColumn, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -191,7 +195,8 @@ void ListViewWindow::showEvent(QShowEvent* event)
 void ListViewWindow::showBusy()
 {
     // Centred over the list area.
-    m_busy->move((width() + m_panel->width() - m_busy->width()) / 2, height() / 2 - m_busy->height());
+    const int panel = m_panel->isVisibleTo(this) ? m_panel->width() : 0;
+    m_busy->move((width() + panel - m_busy->width()) / 2, height() / 2 - m_busy->height());
     m_busy->show();
     m_busy->raise();
     if (isVisible())
@@ -222,8 +227,11 @@ void ListViewWindow::editSelectedLoan()
     const int row = selectedRow();
     if (m_model->rowCount() == 0 || row < 0)
         return;
+    const int loanId = loanIdOfRow(row);
+    if (loanId <= 0)
+        return;
     LoanEditState& edit = loanEditState();
-    edit.EditLoanId = loanIdOfRow(row);
+    edit.EditLoanId = loanId;
     edit.LoanOpenedForEdit = true;
     openModal(dialogOpeners().loanEntry);
 }
@@ -236,12 +244,23 @@ void ListViewWindow::popUpRowMenu(const QPoint& at)
         menu->popup(m_list->viewport()->mapToGlobal(at));
 }
 
+void ListViewWindow::insertAboveList(QWidget* widget, int stretch)
+{
+    m_listColumn->insertWidget(0, widget, stretch);
+}
+
+void ListViewWindow::hideToolbar()
+{
+    m_toolbar->hide();
+}
+
 void ListViewWindow::exportList()
 {
     const ListExporter& exporter = listExporter();
-    if (!exporter)
+    const views::ExportLayout layout = exportLayout();
+    if (!exporter || layout.templateName.isEmpty())
         return;
     showBusy();
-    exporter(this, m_model->table(), exportLayout());
+    exporter(this, m_model->table(), layout);
     hideBusy();
 }

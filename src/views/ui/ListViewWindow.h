@@ -34,7 +34,7 @@ public:
     virtual void refill() = 0;
 
 protected:
-    // panelTwips: the left panel's width; menuName: the hidden menu of the list's right button.
+    // panelTwips: the left panel's width (0: no panel); menuName: the hidden menu of the list's right button.
     ListViewWindow(const QString& objectName, int panelTwips, const QString& menuName, QWidget* parent);
 
     QWidget* leftPanel() const { return m_panel; }
@@ -52,10 +52,16 @@ protected:
     void openModal(const std::function<void(QWidget*)>& opener);
     // The pop-up rule of the hidden menu: by default, always.
     virtual bool mayPopUpRowMenu() const { return true; }
-    // The loan (jcxq.JLID) of a list row, which a double-click opens in the loan window.
-    virtual int loanIdOfRow(int row) const = 0;
+    // The loan (jcxq.JLID) of a list row, which a double-click opens in the loan window;
+    // 0 for lists whose rows are not loans.
+    virtual int loanIdOfRow(int /*row*/) const { return 0; }
     // The list's place in its spreadsheet template (toolbar button 6 exports it there).
-    virtual views::ExportLayout exportLayout() const = 0;
+    // An empty template name: the list is not exported.
+    virtual views::ExportLayout exportLayout() const { return {}; }
+    // A widget between the toolbar and the list, across the list's width (a chart).
+    void insertAboveList(QWidget* widget, int stretch);
+    // For views without the toolbar.
+    void hideToolbar();
 
     void showEvent(QShowEvent* event) override;
 
@@ -72,6 +78,7 @@ private:
     QTreeView* m_list = nullptr;
     ViewTableModel* m_model = nullptr;
     QLabel* m_busy = nullptr;
+    class QVBoxLayout* m_listColumn = nullptr;
     QString m_menuName;
     bool m_widthsApplied = false;
 };
