@@ -7,7 +7,9 @@
 #include "db/Conn.h"
 #include "shell/DialogOpeners.h"
 #include "views/ui/ViewTableModel.h"
+#include "views/ui/frm1GZGL.h"
 #include "views/ui/frmGK.h"
+#include "views/ui/frmJC.h"
 #include "views/ui/frmJCDA.h"
 
 #include <QAbstractItemModelTester>
@@ -298,6 +300,8 @@ private slots:
         QTest::addRow("overview, this month") << u"overview"_qs << QStringList{};
         QTest::addRow("overview, all") << u"overview"_qs << QStringList{u"--all"_qs};
         QTest::addRow("loans") << u"loans"_qs << QStringList{};
+        QTest::addRow("stats") << u"stats"_qs << QStringList{};
+        QTest::addRow("monthly") << u"monthly"_qs << QStringList{};
     }
     void windowAndReportShowTheSameCells()
     {
@@ -313,6 +317,10 @@ private slots:
                 QTest::mouseClick(child<QCheckBox>("Check1"), Qt::LeftButton);
         } else if (view == u"loans") {
             openLoans();
+        } else if (view == u"stats") {
+            open<StatisticsWindow>();
+        } else {
+            open<MonthlyWindow>();
         }
 
         QProcess report;

@@ -1,0 +1,198 @@
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabase.h"
+
+#include "app/Clock.h"
+#include "app/LoginState.h"
+#include "views/Statistics.h"
+#include "views/ui/ViewTableModel.h"
+#include "views/ui/frm1GZGL.h"
+#include "views/ui/frmJC.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+namespace {
+const QDate Today(2016, 5, 17);
+}
+
+// The statistics and the monthly overview with their balance actions, against a fresh database.
+class TestBalanceWindows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<ListViewWindow> m_window;
+
+    template <typename Window>
+    Window* open()
+    {
+        auto* window = new Window;
+        m_window.reset(window);
+        window->resize(1200, 700);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            qFatal("the window was not shown");
+        return window;
+    }
+    QString cell(int row, int column) { return m_window->model()->table().cell(row, column); }
+    QAction* item(const char* menu, const char* name)
+    {
+        auto* m = m_window->window()->findChild<QMenu*>(QString::fromLatin1(menu));
+        return m ? m->findChild<QAction*>(QString::fromLatin1(name)) : nullptr;
+    }
+    // The balances of the year's kyye row, positions 1 to 13, as stored.
+    QStringList yearRow() { return m_db->rows(u"select * from kyye where id=2016"_qs); }
+
+    void seedStatistics()
+    {
+        for (const auto& [name, balance] : {std::pair{u"甲"_qs, u"10.00"_qs}, std::pair{u"O'乙"_qs, u"5.00"_qs}})
+            m_db->exec(u"insert into ptsz (平台名称, 还款方式, 利率, 管理费, 网址, 可用余额) values (?, 0, 12, 0, '', ?)"_qs,
+                       {name, balance});
+        m_db->exec(u"insert into jcxq (平台名称, 借出日期, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, 还款方式, 利率, "
+                   "管理费, 固定还款日, 奖励金额, 期号, 到期日期, 最近收款日) values ('甲', '2016-01-10', 1000, 30, 0, 0, "
+                   "'3月', 0, 12, 0, 10, 0, '0/3', '2016-04-10', '2016-02-10')"_qs);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(TestDatabase::available(), "run the tests through scripts/test.sh");
+        Clock::setToday(Today);
+    }
+    void cleanupTestCase() { Clock::setToday(QDate()); }
+    void init()
+    {
+        m_db = std::make_unique<TestDatabase>();
+        m_prompts = std::make_unique<ScriptedPrompts>();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_prompts.reset();
+        m_db.reset();
+    }
+
+    void statisticsListsPlatformsUnderTheTotals()
+    {
+        seedStatistics();
+        open<StatisticsWindow>();
+        auto* combo = m_window->findChild<QComboBox*>(u"Combo1"_qs);
+        QCOMPARE(combo->itemText(0), u"全    部"_qs);
+        QCOMPARE(combo->count(), 3);
+        QCOMPARE(m_window->model()->rowCount(), 3);
+        QCOMPARE(cell(0, views::statistics::Outstanding), u"1030.00"_qs);
+        QCOMPARE(cell(0, views::statistics::Balance), u"15.00"_qs);
+        // The balance of a name holding an apostrophe is found.
+        QCOMPARE(cell(2, views::statistics::Platform), u"O'乙"_qs);
+        QCOMPARE(cell(2, views::statistics::Balance), u"5.00"_qs);
+        QVERIFY(m_window->list()->isColumnHidden(views::statistics::LoanCount));
+    }
+
+    void balanceMenuNeverOverTheTotals()
+    {
+        seedStatistics();
+        open<StatisticsWindow>();
+        m_window->selectRow(0);
+        emit m_window->list()->customContextMenuRequested(QPoint(5, 5));
+        auto* menu = m_window->window()->findChild<QMenu*>(u"XG2"_qs);
+        QVERIFY(!menu || !menu->isVisible());
+        m_window->selectRow(1);
+        emit m_window->list()->customContextMenuRequested(QPoint(5, 5));
+        menu = m_window->window()->findChild<QMenu*>(u"XG2"_qs);
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        menu->close();
+    }
+
+    void changeBalance_data()
+    {
+        QTest::addColumn<QList<std::optional<QString>>>("answers");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("total");
+        QTest::addRow("amount") << QList<std::optional<QString>>{u"20.5"_qs} << u"20.50"_qs << u"25.50"_qs;
+        QTest::addRow("letters store 0") << QList<std::optional<QString>>{u"abc"_qs} << u"0.00"_qs << u"5.00"_qs;
+        QTest::addRow("negative stores 0") << QList<std::optional<QString>>{u"-3"_qs} << u"0.00"_qs << u"5.00"_qs;
+        QTest::addRow("empty answer") << QList<std::optional<QString>>{QString()} << u"10.00"_qs << u"15.00"_qs;
+        QTest::addRow("cancel") << QList<std::optional<QString>>{std::nullopt} << u"10.00"_qs << u"15.00"_qs;
+    }
+    void changeBalance()
+    {
+        QFETCH(QList<std::optional<QString>>, answers);
+        QFETCH(QString, stored);
+        QFETCH(QString, total);
+        seedStatistics();
+        open<StatisticsWindow>();
+        m_window->selectRow(1);
+        m_prompts->answerInputs(answers);
+        item("XG2", "xgye")->trigger();
+        QCOMPARE(m_prompts->summary(), QStringList(u"input|请输入该平台可用余额|修改余额|none"_qs));
+        QCOMPARE(m_db->scalar(u"select 可用余额 from ptsz where 平台名称='甲'"_qs), stored);
+        QCOMPARE(cell(1, views::statistics::Balance), stored);
+        QCOMPARE(cell(0, views::statistics::Balance), total);
+        QCOMPARE(m_window->selectedRow(), 1);
+    }
+
+    void monthlyCreatesTheYearsRowOnce()
+    {
+        m_db->exec(u"insert into srtj (类别, 金额, 备注, 时间) values ('工资收入', 1500.6, '无', '2016/03/02'), "
+                   "('其他收入', 99.3, '无', '2016/03/09'), ('工资收入', 800, '无', '2015/03/02')"_qs);
+        m_db->exec(u"insert into dsmx (jgid, 平台名称, 期号, 待收, 本金, 利息, 到期时间, 还款方式, 是否还款) values "
+                   "(1, '甲', '1/3', 20.2, 0, 20.2, '2016-03-20', '按月每月付息', '是'), "
+                   "(1, '甲', '2/3', 20.2, 0, 20.2, '2016-03-25', '按月每月付息', '否')"_qs);
+        open<MonthlyWindow>();
+        QCOMPARE(m_db->scalar(u"select count(*) from kyye"_qs), u"1"_qs);
+        QCOMPARE(m_window->model()->rowCount(), 12);
+        QCOMPARE(m_window->model()->table().rows[2],
+                 (QStringList{u"3"_qs, u"2016年3月"_qs, u"1620"_qs, u"1501"_qs, u"99"_qs, u"20"_qs, u"0"_qs, u"0"_qs}));
+        static_cast<MonthlyWindow*>(m_window.get())->Tubiao();
+        open<MonthlyWindow>();
+        QCOMPARE(m_db->scalar(u"select count(*) from kyye"_qs), u"1"_qs);
+    }
+
+    void monthBalance_data()
+    {
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QString>("row");
+        // Today is in May: May and April set the rest of the year; February only itself.
+        QTest::addRow("current month") << 5 << u"2016|0.00|0.00|0.00|0.00|0.00|3000.00|3000.00|3000.00|3000.00|"
+                                              "3000.00|3000.00|3000.00|3000.00"_qs;
+        QTest::addRow("previous month") << 4 << u"2016|0.00|0.00|0.00|0.00|3000.00|3000.00|3000.00|3000.00|3000.00|"
+                                               "3000.00|3000.00|3000.00|3000.00"_qs;
+        QTest::addRow("earlier month") << 2 << u"2016|0.00|0.00|3000.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|"
+                                              "0.00|0.00"_qs;
+    }
+    void monthBalance()
+    {
+        QFETCH(int, month);
+        QFETCH(QString, row);
+        open<MonthlyWindow>();
+        m_window->selectRow(month - 1);
+        m_prompts->answerInputs({u"3000"_qs});
+        item("XG4", "xgbyye")->trigger();
+        QCOMPARE(yearRow(), QStringList{row});
+        QCOMPARE(cell(month - 1, 6), u"3000"_qs);
+        QCOMPARE(m_window->selectedRow(), month - 1);
+    }
+
+    void yearStartBalance()
+    {
+        open<MonthlyWindow>();
+        m_window->selectRow(0);
+        m_prompts->answerInputs({u"10000"_qs, std::nullopt});
+        item("XG4", "xgncye")->trigger();
+        QCOMPARE(m_prompts->summary(), QStringList(u"input|请输入修改后的本月余额|修改本月余额|none"_qs));
+        QCOMPARE(yearRow().value(0).section(u'|', 1, 2), u"10000.00|0.00"_qs);
+        QCOMPARE(cell(0, 7), u"-10000"_qs);
+        // No answer: nothing is stored.
+        item("XG4", "xgncye")->trigger();
+        QCOMPARE(yearRow().value(0).section(u'|', 1, 1), u"10000.00"_qs);
+    }
+};
+
+QTEST_MAIN(TestBalanceWindows)
+#include "tst_balancewindows.moc"
