@@ -192,12 +192,9 @@ register_driver() {
     local lib
     lib=$(dpkg -L odbc-mariadb 2>/dev/null | grep -m1 '/libmaodbc\.so$' || true)
     [ -n "$lib" ] || { echo "MariaDB Connector/ODBC (odbc-mariadb) is not installed" >&2; exit 1; }
-    install_file "$odbcdir/odbcinst.ini" <<INI
-[MySQL ODBC 3.51 Driver]
-Description = MariaDB Connector/ODBC under the driver name the connection texts use
-Driver      = $lib
-Threading   = 0
-INI
+    # The same registration as driversetup's, from the same description, with the library
+    # where the package put it.
+    sed "s|@DRIVERSETUP_ODBC_LIBDIR@/libmaodbc.so|$lib|" "$root/db/odbc-driver.ini.in" | install_file "$odbcdir/odbcinst.ini"
     [ -f "$odbcdir/odbc.ini" ] || : >"$odbcdir/odbc.ini"
 }
 
