@@ -6,6 +6,7 @@
 #include "views/Overview.h"
 #include "views/ui/BarChartView.h"
 #include "views/ui/PanelDecor.h"
+#include "views/ui/RowActionWiring.h"
 #include "views/ui/ViewTableModel.h"
 
 #include <QCheckBox>
@@ -26,6 +27,7 @@ OverviewWindow::OverviewWindow(QWidget* parent)
 {
     buildToolbarFilters();
     buildPanel();
+    wireOverviewRowActions(this);
     try {
         m_platforms->addItems(views::readPlatformNames());
     } catch (const DbError& e) {

@@ -5,6 +5,7 @@
 #include "views/LoanList.h"
 #include "views/ViewSources.h"
 #include "views/ui/PanelDecor.h"
+#include "views/ui/RowActionWiring.h"
 #include "views/ui/ViewTableModel.h"
 
 #include <QCheckBox>
@@ -32,6 +33,7 @@ LoanListWindow::LoanListWindow(QWidget* parent)
     : ListViewWindow(QStringLiteral("frmJCDA"), 2820, QStringLiteral("XG3"), parent)
 {
     buildPanel();
+    wireLoanListRowActions(this);
     try {
         FillPlatformTree(m_tree);
     } catch (const DbError& e) {

@@ -1,0 +1,350 @@
+#include "support/TestDatabase.h"
+
+#include "db/DbError.h"
+#include "views/RowActions.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace RowActions;
+
+namespace {
+
+const QDate Today(2016, 5, 17);
+
+} // namespace
+
+// The database part of the list rows' actions, against a fresh database per test.
+class TestRowActions : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+
+    void addPlatform(const QString& name, const QString& balance)
+    {
+        m_db->exec(u"insert into ptsz (平台名称, 网址, 可用余额) values (?, '', ?)"_qs, {name, balance});
+    }
+    // A loan's 借出金额, 待收利息 (its whole interest), 已收本金, 已收利息; returns its JLID.
+    int addLoan(const QString& platform, const QString& lent, const QString& interest, const QString& principalReceived,
+                const QString& interestReceived)
+    {
+        m_db->exec(u"insert into jcxq (平台名称, 借出日期, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, 期号) "
+                   "values (?, '2016-01-10', ?, ?, ?, ?, '3月', '0/3')"_qs,
+                   {platform, lent, interest, principalReceived, interestReceived});
+        return m_db->scalar(u"select max(JLID) from jcxq"_qs).toInt();
+    }
+    // Returns the instalment's gjid.
+    int addInstalment(int loan, const QString& platform, const QString& period, const QString& principal,
+                      const QString& interest, const QString& state = u"否"_qs)
+    {
+        m_db->exec(u"insert into dsmx (jgid, 平台名称, 期号, 待收, 本金, 利息, 到期时间, 还款方式, 是否还款) "
+                   "values (?, ?, ?, ? + ?, ?, ?, '2016-06-10', '按月每月付息', ?)"_qs,
+                   {loan, platform, period, principal, interest, principal, interest, state});
+        return m_db->scalar(u"select max(gjid) from dsmx"_qs).toInt();
+    }
+    QString platformBalance(const QString& name)
+    {
+        return m_db->scalar(u"select 可用余额 from ptsz where 平台名称=?"_qs, {name});
+    }
+    QString loan(int id)
+    {
+        return m_db->scalar(u"select concat_ws('|', 借出金额, 待收利息, 已收本金, 已收利息) from jcxq where JLID=?"_qs, {id});
+    }
+    QStringList instalments()
+    {
+        return m_db->rows(u"select jgid, 平台名称, 期号, 待收, 本金, 利息, 到期时间, 还款方式, 是否还款 from dsmx "
+                          "order by gjid"_qs);
+    }
+    // Every row of the tables the actions write.
+    QStringList everything()
+    {
+        QStringList all;
+        for (const QString& table : {u"dsmx"_qs, u"jcxq"_qs, u"ptsz"_qs, u"kyye"_qs})
+            all << table << m_db->rows(u"select * from "_qs + table);
+        return all;
+    }
+    QString balances(int year) { return m_db->scalar(u"select concat_ws('|', ncye, y1, y2, y3, y4, y5, y6, y7, y8, y9, "
+                                                     "y10, y11, y12) from kyye where id=?"_qs, {year}); }
+
+private slots:
+    void initTestCase() { QVERIFY2(TestDatabase::available(), "run the tests through scripts/test.sh"); }
+    void init() { m_db = std::make_unique<TestDatabase>(); }
+    void cleanup() { m_db.reset(); }
+
+    void answerValue_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected"); // "none" for no answer
+        QTest::addRow("cancel") << true << QString() << u"none"_qs;
+        QTest::addRow("empty") << false << QString() << u"none"_qs;
+        QTest::addRow("number") << false << u"2"_qs << u"2"_qs;
+        QTest::addRow("leading number") << false << u" 102.5元"_qs << u"102.5"_qs;
+        QTest::addRow("negative") << false << u"-3"_qs << u"0"_qs;
+        QTest::addRow("letters") << false << u"abc"_qs << u"0"_qs;
+        QTest::addRow("blanks only") << false << u"  "_qs << u"0"_qs;
+    }
+    void answerValue()
+    {
+        QFETCH(bool, cancelled);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const std::optional<QString> answer = cancelled ? std::nullopt : std::optional<QString>(text);
+        const std::optional<double> value = RowActions::answerValue(answer);
+        QCOMPARE(value ? QString::number(*value) : u"none"_qs, expected);
+    }
+
+    void confirmReceiptCountsTheInstalment()
+    {
+        addPlatform(u"人人贷"_qs, u"10.00"_qs);
+        addPlatform(u"别家"_qs, u"5.00"_qs);
+        const int id = addLoan(u"人人贷"_qs, u"300"_qs, u"4.5"_qs, u"0"_qs, u"0"_qs);
+        const int first = addInstalment(id, u"人人贷"_qs, u"1/3"_qs, u"100.00"_qs, u"1.50"_qs);
+        addInstalment(id, u"人人贷"_qs, u"2/3"_qs, u"100.00"_qs, u"1.50"_qs);
+
+        QVERIFY(confirmReceipt(first, id, u"人人贷"_qs, Today));
+        const QString loanId = QString::number(id);
+        QCOMPARE(instalments(), QStringList({loanId + u"|人人贷|1/3|101.50|100.00|1.50|2016-05-17|按月每月付息|是"_qs,
+                                             loanId + u"|人人贷|2/3|101.50|100.00|1.50|2016-06-10|按月每月付息|否"_qs}));
+        QCOMPARE(loan(id), u"300.00|4.50|100.00|1.50"_qs);
+        QCOMPARE(platformBalance(u"人人贷"_qs), u"111.50"_qs);
+        QCOMPARE(platformBalance(u"别家"_qs), u"5.00"_qs);
+    }
+
+    // A list row that is out of date (received or transferred meanwhile, a second click, a
+    // deleted loan) must not count the money again.
+    void confirmReceiptCountsOnlyOpenInstalments_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addRow("received") << u"是"_qs;
+        QTest::addRow("transferred") << u"转"_qs;
+        QTest::addRow("reward") << u"奖"_qs;
+        QTest::addRow("gone") << QString();
+    }
+    void confirmReceiptCountsOnlyOpenInstalments()
+    {
+        QFETCH(QString, state);
+        addPlatform(u"人人贷"_qs, u"10.00"_qs);
+        const int id = addLoan(u"人人贷"_qs, u"300"_qs, u"4.5"_qs, u"100"_qs, u"1.5"_qs);
+        int instalment = addInstalment(id, u"人人贷"_qs, u"1/3"_qs, u"100.00"_qs, u"1.50"_qs, state);
+        if (state.isEmpty())
+            m_db->exec(u"delete from dsmx"_qs);
+        const QStringList before = everything();
+        QVERIFY(!confirmReceipt(instalment, id, u"人人贷"_qs, Today));
+        QCOMPARE(everything(), before);
+    }
+
+    void confirmReceiptKeepsTheBalanceFromGoingBelowZero_data()
+    {
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<QString>("expected");
+        QTest::addRow("would be below 0") << u"-101.51"_qs << u"-101.51"_qs;
+        QTest::addRow("exactly 0") << u"-101.50"_qs << u"0.00"_qs;
+    }
+    void confirmReceiptKeepsTheBalanceFromGoingBelowZero()
+    {
+        QFETCH(QString, balance);
+        QFETCH(QString, expected);
+        addPlatform(u"人人贷"_qs, balance);
+        const int id = addLoan(u"人人贷"_qs, u"300"_qs, u"4.5"_qs, u"0"_qs, u"0"_qs);
+        const int instalment = addInstalment(id, u"人人贷"_qs, u"1/3"_qs, u"100.00"_qs, u"1.50"_qs);
+        QVERIFY(confirmReceipt(instalment, id, u"人人贷"_qs, Today));
+        QCOMPARE(platformBalance(u"人人贷"_qs), expected);
+        QCOMPARE(loan(id), u"300.00|4.50|100.00|1.50"_qs);
+    }
+
+    void changeInterest_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("cells");
+        QTest::addColumn<QString>("loanRow");
+        QTest::addColumn<QString>("instalment");
+        QTest::addRow("2") << 2.0 << u"2.00|102.00"_qs << u"300.00|31.00|0.00|0.00"_qs << u"102.00|100.00|2.00"_qs;
+        QTest::addRow("0, a negative answer") << 0.0 << u"0.00|100.00"_qs << u"300.00|29.00|0.00|0.00"_qs
+                                              << u"100.00|100.00|0.00"_qs;
+        QTest::addRow("rounded") << 2.345 << u"2.35|102.35"_qs << u"300.00|31.35|0.00|0.00"_qs
+                                 << u"102.35|100.00|2.35"_qs;
+    }
+    void changeInterest()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, cells);
+        QFETCH(QString, loanRow);
+        QFETCH(QString, instalment);
+        addPlatform(u"人人贷"_qs, u"10.00"_qs);
+        const int id = addLoan(u"人人贷"_qs, u"300"_qs, u"30.5"_qs, u"0"_qs, u"0"_qs);
+        const int row = addInstalment(id, u"人人贷"_qs, u"1/3"_qs, u"100.00"_qs, u"1.50"_qs);
+        const int other = addInstalment(id, u"人人贷"_qs, u"2/3"_qs, u"100.00"_qs, u"1.50"_qs);
+
+        const InterestCells shown = RowActions::changeInterest(row, id, u"1.50"_qs, u"100.00"_qs, value);
+        QCOMPARE(shown.interest + u'|' + shown.amount, cells);
+        QCOMPARE(loan(id), loanRow);
+        QCOMPARE(m_db->scalar(u"select concat_ws('|', 待收, 本金, 利息) from dsmx where gjid=?"_qs, {row}), instalment);
+        QCOMPARE(m_db->scalar(u"select concat_ws('|', 待收, 本金, 利息) from dsmx where gjid=?"_qs, {other}),
+                 u"101.50|100.00|1.50"_qs);
+        QCOMPARE(platformBalance(u"人人贷"_qs), u"10.00"_qs);
+    }
+
+    void transferClaim_data()
+    {
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("loanRow");
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<QString>("saleRow");
+        // A loan of 1000 with 400 of principal and 30 of interest received, 600 outstanding.
+        QTest::addRow("above the outstanding principal")
+            << 650.0 << u"1000.00|80.00|1000.00|80.00"_qs << u"660.00"_qs << u"0/0|650.00|600.00|50.00"_qs;
+        QTest::addRow("below the outstanding principal")
+            << 500.0 << u"1000.00|-70.00|1000.00|-70.00"_qs << u"510.00"_qs << u"0/0|500.00|600.00|-100.00"_qs;
+    }
+    void transferClaim()
+    {
+        QFETCH(double, price);
+        QFETCH(QString, loanRow);
+        QFETCH(QString, balance);
+        QFETCH(QString, saleRow);
+        addPlatform(u"人人贷"_qs, u"10.00"_qs);
+        addPlatform(u"别家"_qs, u"5.00"_qs);
+        const int id = addLoan(u"人人贷"_qs, u"1000"_qs, u"60"_qs, u"400"_qs, u"30"_qs);
+        const int otherLoan = addLoan(u"别家"_qs, u"500"_qs, u"15"_qs, u"0"_qs, u"0"_qs);
+        addInstalment(id, u"人人贷"_qs, u"1/3"_qs, u"400.00"_qs, u"30.00"_qs, u"是"_qs);
+        addInstalment(id, u"人人贷"_qs, u"2/3"_qs, u"300.00"_qs, u"15.00"_qs);
+        addInstalment(id, u"人人贷"_qs, u"3/3"_qs, u"300.00"_qs, u"15.00"_qs);
+        addInstalment(otherLoan, u"别家"_qs, u"1/1"_qs, u"500.00"_qs, u"15.00"_qs);
+
+        ClaimRow row;
+        row.loanId = id;
+        row.platform = u"人人贷"_qs;
+        row.outstandingPrincipal = u"600.00元"_qs;
+        row.method = u"按月每月付息"_qs;
+        RowActions::transferClaim(row, price, Today);
+
+        QCOMPARE(loan(id), loanRow);
+        QCOMPARE(loan(otherLoan), u"500.00|15.00|0.00|0.00"_qs);
+        QCOMPARE(platformBalance(u"人人贷"_qs), balance);
+        QCOMPARE(platformBalance(u"别家"_qs), u"5.00"_qs);
+        const QString l = QString::number(id);
+        QCOMPARE(instalments(),
+                 QStringList({l + u"|人人贷|1/3|430.00|400.00|30.00|2016-06-10|按月每月付息|是"_qs,
+                              l + u"|人人贷|2/3|315.00|300.00|15.00|2016-06-10|按月每月付息|转"_qs,
+                              l + u"|人人贷|3/3|315.00|300.00|15.00|2016-06-10|按月每月付息|转"_qs,
+                              QString::number(otherLoan) + u"|别家|1/1|515.00|500.00|15.00|2016-06-10|按月每月付息|否"_qs,
+                              l + u"|人人贷|"_qs + saleRow + u"|2016-05-17|按月每月付息|是"_qs}));
+    }
+
+    void setPlatformBalance()
+    {
+        addPlatform(u"人人贷"_qs, u"10.00"_qs);
+        addPlatform(u"别家"_qs, u"5.00"_qs);
+        QCOMPARE(RowActions::setPlatformBalance(u"人人贷"_qs, *RowActions::answerValue(u"1234.567"_qs)), u"1234.57"_qs);
+        QCOMPARE(platformBalance(u"人人贷"_qs), u"1234.57"_qs);
+        QCOMPARE(RowActions::setPlatformBalance(u"人人贷"_qs, *RowActions::answerValue(u"letters"_qs)), u"0.00"_qs);
+        QCOMPARE(platformBalance(u"人人贷"_qs), u"0.00"_qs);
+        QCOMPARE(platformBalance(u"别家"_qs), u"5.00"_qs);
+        // A platform deleted meanwhile: nothing to store, the list still shows the answer.
+        const QStringList before = everything();
+        QCOMPARE(RowActions::setPlatformBalance(u"没有"_qs, 7), u"7.00"_qs);
+        QCOMPARE(everything(), before);
+    }
+
+    // Today is 17 May 2016.
+    void setMonthBalance_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QString>("expected"); // start of year, months 1 to 12
+        QTest::addRow("this month") << 2016 << 5
+                                    << u"100.00|1.00|2.00|3.00|4.00|3000.00|3000.00|3000.00|3000.00|3000.00|3000.00|"
+                                       "3000.00|3000.00"_qs;
+        QTest::addRow("last month") << 2016 << 4
+                                    << u"100.00|1.00|2.00|3.00|3000.00|3000.00|3000.00|3000.00|3000.00|3000.00|"
+                                       "3000.00|3000.00|3000.00"_qs;
+        QTest::addRow("an earlier month")
+            << 2016 << 2 << u"100.00|1.00|3000.00|3.00|4.00|5.00|6.00|7.00|8.00|9.00|10.00|11.00|12.00"_qs;
+        QTest::addRow("a later month")
+            << 2016 << 6 << u"100.00|1.00|2.00|3.00|4.00|5.00|3000.00|7.00|8.00|9.00|10.00|11.00|12.00"_qs;
+        QTest::addRow("December")
+            << 2016 << 12 << u"100.00|1.00|2.00|3.00|4.00|5.00|6.00|7.00|8.00|9.00|10.00|11.00|3000.00"_qs;
+        QTest::addRow("April of another year")
+            << 2015 << 4 << u"100.00|1.00|2.00|3.00|3000.00|5.00|6.00|7.00|8.00|9.00|10.00|11.00|12.00"_qs;
+    }
+    void setMonthBalance()
+    {
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(QString, expected);
+        for (int y : {2015, 2016})
+            m_db->exec(u"insert into kyye values (?, 100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)"_qs, {y});
+        const int otherYear = year == 2016 ? 2015 : 2016;
+        const QString otherBalances = balances(otherYear);
+        QVERIFY(RowActions::setMonthBalance(year, month, 3000, Today));
+        QCOMPARE(balances(year), expected);
+        QCOMPARE(balances(otherYear), otherBalances);
+    }
+
+    void setYearStartBalance()
+    {
+        m_db->exec(u"insert into kyye values (2016, 100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)"_qs);
+        QVERIFY(RowActions::setYearStartBalance(2016, 100.4));
+        QCOMPARE(balances(2016), u"100.40|1.00|2.00|3.00|4.00|5.00|6.00|7.00|8.00|9.00|10.00|11.00|12.00"_qs);
+    }
+
+    void balancesNeedTheYearsRow()
+    {
+        m_db->exec(u"insert into kyye values (2015, 100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)"_qs);
+        const QStringList before = everything();
+        QVERIFY(!RowActions::setMonthBalance(2016, 5, 3000, Today));
+        QVERIFY(!RowActions::setYearStartBalance(2016, 3000));
+        QCOMPARE(everything(), before);
+    }
+
+    // A step that fails after others have written: every table stays as it was, and the next
+    // action on a repaired table works (the connection is not left inside the transaction).
+    void failureHalfWayChangesNothing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("breaking");
+        QTest::addColumn<QString>("repairing");
+        QTest::addRow("确定回款, platform balance unreadable")
+            << u"receipt"_qs << u"alter table ptsz rename column 可用余额 to 余额"_qs
+            << u"alter table ptsz rename column 余额 to 可用余额"_qs;
+        QTest::addRow("修改利息, instalment amount unreadable")
+            << u"interest"_qs << u"alter table dsmx rename column 待收 to 金额"_qs
+            << u"alter table dsmx rename column 金额 to 待收"_qs;
+        QTest::addRow("债权转让, sale row refused")
+            << u"transfer"_qs << u"alter table dsmx rename column 还款方式 to 方式"_qs
+            << u"alter table dsmx rename column 方式 to 还款方式"_qs;
+    }
+    void failureHalfWayChangesNothing()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, breaking);
+        QFETCH(QString, repairing);
+        addPlatform(u"人人贷"_qs, u"10.00"_qs);
+        const int id = addLoan(u"人人贷"_qs, u"1000"_qs, u"60"_qs, u"400"_qs, u"30"_qs);
+        const int instalment = addInstalment(id, u"人人贷"_qs, u"2/3"_qs, u"300.00"_qs, u"15.00"_qs);
+        addInstalment(id, u"人人贷"_qs, u"3/3"_qs, u"300.00"_qs, u"15.00"_qs);
+        const auto run = [&] {
+            if (action == u"receipt")
+                confirmReceipt(instalment, id, u"人人贷"_qs, Today);
+            else if (action == u"interest")
+                RowActions::changeInterest(instalment, id, u"15.00"_qs, u"300.00"_qs, 20);
+            else
+                RowActions::transferClaim({id, u"人人贷"_qs, u"600.00元"_qs, u"按月每月付息"_qs}, 650, Today);
+        };
+
+        m_db->exec(breaking);
+        const QStringList before = everything();
+        QVERIFY_THROWS_EXCEPTION(DbError, run());
+        QCOMPARE(everything(), before);
+
+        m_db->exec(repairing);
+        const QStringList repaired = everything();
+        run();
+        QVERIFY(everything() != repaired);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRowActions)
+#include "tst_rowactions.moc"

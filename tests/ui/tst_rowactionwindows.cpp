@@ -1,0 +1,324 @@
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabase.h"
+
+#include "app/Clock.h"
+#include "app/LoginState.h"
+#include "shell/RowMenus.h"
+#include "views/LoanList.h"
+#include "views/Overview.h"
+#include "views/ui/ViewTableModel.h"
+#include "views/ui/frmGK.h"
+#include "views/ui/frmJCDA.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+namespace {
+
+const QDate Today(2016, 11, 17);
+
+namespace ov = views::overview;
+namespace ll = views::loanlist;
+
+} // namespace
+
+// The hidden menus' actions on the overview (确定回款, 修改利息) and on loans by platform
+// (债权转让), driven through the menu items with scripted answers.
+class TestRowActionWindows : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<QWidget> m_top; // the window holding the view
+    ListViewWindow* m_view = nullptr;
+    int m_loan = 0;
+
+    // 人人贷 (balance 10) with a loan of 1000 (400 of principal and 30 of interest received)
+    // whose three open instalments are all due this month or overdue.
+    void seed()
+    {
+        m_db->exec(u"insert into ptsz (平台名称, 网址, 可用余额) values ('人人贷', '', 10)"_qs);
+        m_db->exec(u"insert into jcxq (平台名称, 借出日期, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, 还款方式, 期号) "
+                   "values ('人人贷', '2016-08-10', 1000, 60, 400, 30, '4月', 0, '0/4')"_qs);
+        m_loan = m_db->scalar(u"select max(JLID) from jcxq"_qs).toInt();
+        const char16_t* const rows[][3] = {{u"2/4", u"2016-10-10", u"1.50"},
+                                            {u"3/4", u"2016-11-10", u"1.50"},
+                                            {u"4/4", u"2016-11-20", u"1.50"}};
+        for (const auto& row : rows)
+            m_db->exec(u"insert into dsmx (jgid, 平台名称, 期号, 待收, 本金, 利息, 到期时间, 还款方式, 是否还款) "
+                       "values (?, '人人贷', ?, 100 + ?, 100, ?, ?, '按月每月付息', '否')"_qs,
+                       {m_loan, QString::fromUtf16(row[0]), QString::fromUtf16(row[2]), QString::fromUtf16(row[2]),
+                        QString::fromUtf16(row[1])});
+    }
+
+    template <typename View>
+    View* open()
+    {
+        auto* view = new View;
+        m_view = view;
+        m_top.reset(view);
+        show();
+        return view;
+    }
+    void show()
+    {
+        m_top->resize(1200, 700);
+        m_top->show();
+        if (!QTest::qWaitForWindowExposed(m_top.get()))
+            qFatal("the window was not shown");
+    }
+    void trigger(const char* menu, const char* item)
+    {
+        QAction* action = RowMenus::item(m_view, QString::fromLatin1(menu), QString::fromLatin1(item));
+        if (!action)
+            qFatal("no menu item %s", item);
+        action->trigger();
+    }
+    QStringList column(int c) const
+    {
+        QStringList cells;
+        const views::ViewTable& t = m_view->model()->table();
+        for (int r = 0; r < t.rowCount(); ++r)
+            cells << t.cell(r, c);
+        return cells;
+    }
+    // Every row of the tables the actions write.
+    QStringList everything() const
+    {
+        QStringList all;
+        for (const QString& table : {u"dsmx"_qs, u"jcxq"_qs, u"ptsz"_qs})
+            all << table << m_db->rows(u"select * from "_qs + table);
+        return all;
+    }
+    QString loan() const
+    {
+        return m_db->scalar(u"select concat_ws('|', 借出金额, 待收利息, 已收本金, 已收利息) from jcxq"_qs);
+    }
+    QString balance() const { return m_db->scalar(u"select 可用余额 from ptsz"_qs); }
+    QStringList states() const { return m_db->rows(u"select 期号, 到期时间, 是否还款 from dsmx order by gjid"_qs); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(TestDatabase::available(), "run the tests through scripts/test.sh");
+        Clock::setToday(Today);
+    }
+    void cleanupTestCase() { Clock::setToday(QDate()); }
+
+    void init()
+    {
+        m_db = std::make_unique<TestDatabase>();
+        m_prompts = std::make_unique<ScriptedPrompts>();
+        loginState().CompanyName = u"测试公司"_qs;
+        seed();
+    }
+    void cleanup()
+    {
+        m_top.reset();
+        m_view = nullptr;
+        m_prompts.reset();
+        m_db.reset();
+    }
+
+    void confirmReceiptTakesTheRowOut()
+    {
+        open<OverviewWindow>();
+        QCOMPARE(column(ov::Period), QStringList({u"2/4"_qs, u"3/4"_qs, u"4/4"_qs}));
+        m_view->selectRow(1);
+        trigger("XG1", "qdhk");
+        QCOMPARE(m_prompts->count(), 0);
+        QCOMPARE(column(ov::Period), QStringList({u"2/4"_qs, u"4/4"_qs}));
+        QCOMPARE(column(ov::Number), QStringList({u"1"_qs, u"2"_qs}));
+        QCOMPARE(m_view->selectedRow(), 1); // the row that took the received one's place
+        QCOMPARE(states(), QStringList({u"2/4|2016-10-10|否"_qs, u"3/4|2016-11-17|是"_qs, u"4/4|2016-11-20|否"_qs}));
+        QCOMPARE(loan(), u"1000.00|60.00|500.00|31.50"_qs);
+        QCOMPARE(balance(), u"111.50"_qs);
+
+        // The last row: the new last row is selected.
+        trigger("XG1", "qdhk");
+        QCOMPARE(column(ov::Period), QStringList{u"2/4"_qs});
+        QCOMPARE(m_view->selectedRow(), 0);
+        QCOMPARE(balance(), u"213.00"_qs);
+    }
+
+    void confirmReceiptWithoutSelectionOnlyRenumbers()
+    {
+        open<OverviewWindow>();
+        m_view->list()->clearSelection();
+        const QStringList before = everything();
+        trigger("XG1", "qdhk");
+        QCOMPARE(column(ov::Number), QStringList({u"1"_qs, u"2"_qs, u"3"_qs}));
+        QCOMPARE(everything(), before);
+    }
+
+    void confirmReceiptOfAStaleRowCountsNothing()
+    {
+        open<OverviewWindow>();
+        // Received elsewhere after the list was read.
+        m_db->exec(u"update dsmx set 是否还款='是' where 期号='2/4'"_qs);
+        const QStringList before = everything();
+        m_view->selectRow(0);
+        trigger("XG1", "qdhk");
+        QCOMPARE(everything(), before);
+        QCOMPARE(column(ov::Period), QStringList({u"3/4"_qs, u"4/4"_qs}));
+        QCOMPARE(column(ov::Number), QStringList({u"1"_qs, u"2"_qs}));
+        QCOMPARE(m_prompts->count(), 0);
+    }
+
+    void changeInterest_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("cells");    // 利  息|待收金额
+        QTest::addColumn<QString>("interest"); // the loan's 待收利息
+        QTest::addRow("2") << false << u"2"_qs << u"2.00|102.00"_qs << u"60.50"_qs;
+        QTest::addRow("cancel") << true << QString() << u"1.50|101.50"_qs << u"60.00"_qs;
+        QTest::addRow("empty") << false << QString() << u"1.50|101.50"_qs << u"60.00"_qs;
+        QTest::addRow("negative") << false << u"-3"_qs << u"0.00|100.00"_qs << u"58.50"_qs;
+        QTest::addRow("not a number") << false << u"abc"_qs << u"0.00|100.00"_qs << u"58.50"_qs;
+    }
+    void changeInterest()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(QString, answer);
+        QFETCH(QString, cells);
+        QFETCH(QString, interest);
+        open<OverviewWindow>();
+        m_prompts->answerInputs({cancel ? std::nullopt : std::optional<QString>(answer)});
+        m_view->selectRow(1);
+        trigger("XG1", "XGLX");
+
+        QCOMPARE(m_prompts->count(), 1);
+        const ScriptedPrompts::Shown asked = m_prompts->last();
+        QCOMPARE(asked.text + u'|' + asked.title + u'|' + asked.initial, u"请输入修改后的回款利息|修改回款利息|"_qs);
+        const views::ViewTable& t = m_view->model()->table();
+        QCOMPARE(t.cell(1, ov::Interest) + u'|' + t.cell(1, ov::Amount), cells);
+        QCOMPARE(m_db->scalar(u"select concat_ws('|', 利息, 待收) from dsmx where 期号='3/4'"_qs), cells);
+        QCOMPARE(m_db->scalar(u"select 待收利息 from jcxq"_qs), interest);
+        QCOMPARE(column(ov::Period).size(), 3);
+        QCOMPARE(m_view->selectedRow(), 1);
+    }
+
+    void transferClaim_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("sold");
+        QTest::addColumn<QString>("loanRow");
+        QTest::addColumn<QString>("balance");
+        QTest::addRow("650") << false << u"650"_qs << true << u"1000.00|80.00|1000.00|80.00"_qs << u"660.00"_qs;
+        QTest::addRow("cancel") << true << QString() << false << u"1000.00|60.00|400.00|30.00"_qs << u"10.00"_qs;
+        QTest::addRow("empty") << false << QString() << false << u"1000.00|60.00|400.00|30.00"_qs << u"10.00"_qs;
+        QTest::addRow("negative") << false << u"-650"_qs << true << u"1000.00|-570.00|1000.00|-570.00"_qs
+                                  << u"10.00"_qs;
+        QTest::addRow("not a number") << false << u"很多"_qs << true << u"1000.00|-570.00|1000.00|-570.00"_qs
+                                      << u"10.00"_qs;
+    }
+    void transferClaim()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(QString, answer);
+        QFETCH(bool, sold);
+        QFETCH(QString, loanRow);
+        QFETCH(QString, balance);
+        // A second loan keeps its row.
+        m_db->exec(u"insert into jcxq (平台名称, 借出日期, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, 还款方式, 期号) "
+                   "values ('人人贷', '2016-09-10', 500, 15, 0, 0, '1月', 0, '0/1')"_qs);
+        open<LoanListWindow>();
+        QCOMPARE(column(ll::Id).size(), 2);
+        QCOMPARE(m_view->model()->table().cell(0, ll::PrincipalDue), u"600.00元"_qs);
+        m_prompts->answerInputs({cancel ? std::nullopt : std::optional<QString>(answer)});
+        m_view->selectRow(0);
+        trigger("XG3", "zqzr");
+
+        QCOMPARE(m_prompts->count(), 1);
+        QCOMPARE(m_prompts->last().text + u'|' + m_prompts->last().title, u"请输入该债权转出金额|债权转让"_qs);
+        QCOMPARE(m_db->scalar(u"select concat_ws('|', 借出金额, 待收利息, 已收本金, 已收利息) from jcxq where JLID=?"_qs,
+                              {m_loan}),
+                 loanRow);
+        QCOMPARE(this->balance(), balance);
+        if (sold) {
+            QCOMPARE(column(ll::Id), QStringList{QString::number(m_loan + 1)});
+            QCOMPARE(column(ll::Number), QStringList{u"1"_qs});
+            QCOMPARE(m_db->rows(u"select 是否还款 from dsmx where 期号 <> '0/0' order by gjid"_qs),
+                     QStringList({u"转"_qs, u"转"_qs, u"转"_qs}));
+            const QString price = answer == u"650" ? u"650.00"_qs : u"0.00"_qs;
+            const QString interest = answer == u"650" ? u"50.00"_qs : u"-600.00"_qs;
+            QCOMPARE(m_db->rows(u"select concat_ws('|', jgid, 平台名称, 待收, 本金, 利息, 到期时间, 还款方式, 是否还款) "
+                                "from dsmx where 期号='0/0'"_qs),
+                     QStringList{QString::number(m_loan) + u"|人人贷|"_qs + price + u"|600.00|"_qs + interest
+                                 + u"|2016-11-17|按月每月付息|是"_qs});
+        } else {
+            QCOMPARE(column(ll::Number), QStringList({u"1"_qs, u"2"_qs}));
+            QCOMPARE(m_db->scalar(u"select count(*) from dsmx where 是否还款='否'"_qs), u"3"_qs);
+        }
+    }
+
+    // A step that fails half-way: a message, every table as it was, the row still listed.
+    void failureHalfWayChangesNothing_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("breaking");
+        QTest::addColumn<QString>("action");
+        QTest::addRow("确定回款") << u"XG1"_qs << u"qdhk"_qs << u"alter table ptsz rename column 可用余额 to 余额"_qs
+                              << u"确定回款"_qs;
+        QTest::addRow("修改利息") << u"XG1"_qs << u"XGLX"_qs << u"alter table dsmx rename column 待收 to 金额"_qs
+                              << u"修改利息"_qs;
+        QTest::addRow("债权转让") << u"XG3"_qs << u"zqzr"_qs << u"alter table dsmx rename column 还款方式 to 方式"_qs
+                              << u"债权转让"_qs;
+    }
+    void failureHalfWayChangesNothing()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, item);
+        QFETCH(QString, breaking);
+        QFETCH(QString, action);
+        if (menu == u"XG3")
+            open<LoanListWindow>();
+        else
+            open<OverviewWindow>();
+        const QStringList shown = column(1);
+        const QStringList cells = m_view->model()->table().rows.value(0);
+        m_db->exec(breaking);
+        const QStringList before = everything();
+        m_prompts->answerInputs({u"20"_qs});
+        m_view->selectRow(0);
+        trigger(menu.toLatin1().constData(), item.toLatin1().constData());
+
+        QCOMPARE(everything(), before);
+        QCOMPARE(m_prompts->last().title + u'|' + ScriptedPrompts::iconName(m_prompts->last().icon), u"错误提示|stop"_qs);
+        QVERIFY2(m_prompts->last().text.startsWith(action), qPrintable(m_prompts->last().text));
+        QCOMPARE(column(1), shown);
+        QCOMPARE(m_view->model()->table().rows.value(0), cells);
+    }
+
+    // A view made for the main window gets there after its constructor; the menus it pops up
+    // are the main window's, and their items must reach the view.
+    void actionsReachTheViewInsideTheMainWindow()
+    {
+        auto* main = new QMainWindow;
+        m_top.reset(main);
+        auto* area = new QMdiArea(main);
+        main->setCentralWidget(area);
+        auto* view = new OverviewWindow;
+        m_view = view;
+        area->addSubWindow(view)->showMaximized();
+        show();
+        m_view->selectRow(0);
+        QAction* receipt = RowMenus::item(main, u"XG1"_qs, u"qdhk"_qs);
+        QVERIFY(receipt == RowMenus::item(view, u"XG1"_qs, u"qdhk"_qs));
+        receipt->trigger();
+        QCOMPARE(column(ov::Period), QStringList({u"3/4"_qs, u"4/4"_qs}));
+        QCOMPARE(balance(), u"111.50"_qs);
+    }
+};
+
+QTEST_MAIN(TestRowActionWindows)
+#include "tst_rowactionwindows.moc"
