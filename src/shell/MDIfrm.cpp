@@ -21,6 +21,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -205,6 +206,11 @@ void MainWindow::buildStatusBar()
 
 QWidget* MainWindow::openView(const QString& objectName)
 {
+    // The splash lets window events through while a view loads: a view command given then
+    // would unload the view being made under its feet. It is ignored.
+    if (m_openingView)
+        return nullptr;
+    const QScopedValueRollback opening(m_openingView, true);
     if (QPointer<QMdiSubWindow> active = m_area->activeSubWindow()) {
         active->close();
         // The old view is gone, whatever its close event said, before the new one reads its data.

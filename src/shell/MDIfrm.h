@@ -61,4 +61,5 @@ private:
     QLabel* m_datePanel = nullptr;
     QAction* m_viewActions[4] = {};
     bool m_ending = false;
+    bool m_openingView = false;
 };

@@ -10,6 +10,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
 #include <QTreeView>
@@ -177,6 +180,31 @@ private slots:
         QCOMPARE(yearRow(), QStringList{row});
         QCOMPARE(cell(month - 1, 6), u"3000"_qs);
         QCOMPARE(m_window->selectedRow(), month - 1);
+    }
+
+    // Inside the main window the menus are the main window's: their items reach the view.
+    void balanceActionsFromTheMainWindowsMenus()
+    {
+        seedStatistics();
+        QMainWindow main;
+        auto* area = new QMdiArea(&main);
+        main.setCentralWidget(area);
+        for (int k = 0; k < 2; ++k) {
+            ListViewWindow* view = k == 0 ? static_cast<ListViewWindow*>(new StatisticsWindow)
+                                          : static_cast<ListViewWindow*>(new MonthlyWindow);
+            area->addSubWindow(view)->showMaximized();
+            main.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&main));
+            view->selectRow(1);
+            m_prompts->answerInputs({u"7"_qs});
+            main.findChild<QMenu*>(k == 0 ? u"XG2"_qs : u"XG4"_qs)
+                ->findChild<QAction*>(k == 0 ? u"xgye"_qs : u"xgbyye"_qs)
+                ->trigger();
+            QCOMPARE(m_prompts->count(), k + 1);
+            QCOMPARE(view->model()->table().cell(1, k == 0 ? int(views::statistics::Balance) : 6),
+                     k == 0 ? u"7.00"_qs : u"7"_qs);
+            delete view->parentWidget();
+        }
     }
 
     void yearStartBalance()

@@ -240,6 +240,22 @@ private slots:
         QCOMPARE(m_fixture->programEnds, 0);
     }
 
+    // A view command given while a view loads (the splash lets clicks through) opens nothing.
+    void aViewCommandWhileAViewLoadsIsIgnored()
+    {
+        setViewMaker(u"frmJC"_qs, [this]() -> QWidget* {
+            action(u"mungk"_qs)->trigger();
+            auto* view = new QWidget;
+            view->setObjectName(u"frmJC"_qs);
+            return view;
+        });
+        const auto unregister = qScopeGuard([] { setViewMaker(u"frmJC"_qs, {}); });
+        action(u"munGsxx"_qs)->trigger();
+        QCOMPARE(children().size(), 1);
+        QCOMPARE(children().first()->widget()->objectName(), u"frmJC"_qs);
+        kit::flushDeletes();
+    }
+
     void exitQuestion_data()
     {
         QTest::addColumn<QString>("from");

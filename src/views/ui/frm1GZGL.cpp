@@ -3,14 +3,13 @@
 #include "app/Clock.h"
 #include "app/Prompts.h"
 #include "db/DbError.h"
-#include "shell/RowMenus.h"
 #include "views/Monthly.h"
 #include "views/RowActions.h"
 #include "views/ViewSources.h"
 #include "views/ui/BarChartView.h"
+#include "views/ui/RowActionWiring.h"
 #include "views/ui/ViewTableModel.h"
 
-#include <QAction>
 #include <QTreeView>
 
 MonthlyWindow::MonthlyWindow(QWidget* parent)
@@ -20,10 +19,8 @@ MonthlyWindow::MonthlyWindow(QWidget* parent)
     m_chart = new BarChartView(this);
     m_chart->setMinimumHeight(3015 / 15);
     insertAboveList(m_chart, 0);
-    connect(RowMenus::item(this, QStringLiteral("XG4"), QStringLiteral("xgbyye")), &QAction::triggered, this,
-            &MonthlyWindow::changeMonthBalance);
-    connect(RowMenus::item(this, QStringLiteral("XG4"), QStringLiteral("xgncye")), &QAction::triggered, this,
-            &MonthlyWindow::changeYearStartBalance);
+    connectRowMenuItem(this, QStringLiteral("XG4"), QStringLiteral("xgbyye"), [this] { changeMonthBalance(); });
+    connectRowMenuItem(this, QStringLiteral("XG4"), QStringLiteral("xgncye"), [this] { changeYearStartBalance(); });
     Tubiao();
 }
 
@@ -50,9 +47,7 @@ std::optional<std::pair<int, double>> MonthlyWindow::askBalance()
     if (row < 0)
         return std::nullopt;
     // Both balance actions ask with the same words.
-    const RowActions::Question q = RowActions::balanceQuestion();
-    const auto answer = prompts().inputText(this, q.prompt, q.title, {});
-    const auto value = RowActions::answerValue(answer);
+    const auto value = askRowValue(this, RowActions::balanceQuestion());
     if (!value) {
         selectRow(row);
         list()->setFocus();

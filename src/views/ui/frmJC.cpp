@@ -2,13 +2,12 @@
 
 #include "app/Prompts.h"
 #include "db/DbError.h"
-#include "shell/RowMenus.h"
 #include "views/RowActions.h"
 #include "views/Statistics.h"
 #include "views/ViewSources.h"
+#include "views/ui/RowActionWiring.h"
 #include "views/ui/ViewTableModel.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QToolBar>
 #include <QTreeView>
@@ -28,8 +27,7 @@ StatisticsWindow::StatisticsWindow(QWidget* parent)
     toolbar()->addWidget(spacer);
     toolbar()->addWidget(m_platforms);
     connect(m_platforms, &QComboBox::activated, this, [this] { FillStatistics(); });
-    connect(RowMenus::item(this, QStringLiteral("XG2"), QStringLiteral("xgye")), &QAction::triggered, this,
-            &StatisticsWindow::changeBalance);
+    connectRowMenuItem(this, QStringLiteral("XG2"), QStringLiteral("xgye"), [this] { changeBalance(); });
     try {
         m_platforms->addItems(views::readPlatformNames());
     } catch (const DbError& e) {
@@ -72,8 +70,7 @@ void StatisticsWindow::changeBalance()
     const int row = selectedRow();
     if (row <= 0)
         return;
-    const RowActions::Question q = RowActions::platformBalanceQuestion();
-    if (const auto value = RowActions::answerValue(prompts().inputText(this, q.prompt, q.title, {}))) {
+    if (const auto value = askRowValue(this, RowActions::platformBalanceQuestion())) {
         const QString platform = model()->table().cell(row, Platform);
         QString stored;
         try {
