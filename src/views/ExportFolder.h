@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// Where exported workbooks go: a folder of the user's own, one new file per export, so that
+// saving in the spreadsheet application never touches a template or an earlier export.
+namespace toExcel {
+
+// "<per-user data folder>/corvalt/exports", beside the private database's folder.
+QString exportsFolder();
+// Tests point the exports elsewhere; an empty folder restores the default.
+void setExportsFolder(const QString& folder);
+
+// The name a view's export goes by: "总体概况", "借出明细", "每站统计"; the template name for
+// any other.
+QString exportTitle(const QString& templateName);
+// A path in the exports folder that no file has yet: "<title>-yyyyMMdd-HHmmss.xlsx", with
+// "-2", "-3" ... when another export took that second. Creates the folder; empty when it
+// cannot be created.
+QString newExportFile(const QString& templateName, const QDateTime& now);
+
+} // namespace toExcel
