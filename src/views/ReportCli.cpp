@@ -5,6 +5,7 @@
 #include "app/TextOutput.h"
 #include "db/Conn.h"
 #include "db/DatabaseName.h"
+#include "views/ExportWorkbook.h"
 #include "views/LoanList.h"
 #include "views/Monthly.h"
 #include "views/Overview.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-enum Option { User, View, Today, All, Platform, Search, Json, Help };
+enum Option { User, View, Today, All, Platform, Search, Json, Xlsx, Help };
 
 struct OptionSpec {
     Option option;
@@ -30,7 +31,7 @@ const QVector<OptionSpec>& optionSpecs()
     static const QVector<OptionSpec> specs = {
         {User, u"user"_qs, true},       {View, u"view"_qs, true},         {Today, u"today"_qs, true},
         {All, u"all"_qs, false},        {Platform, u"platform"_qs, true}, {Search, u"search"_qs, true},
-        {Json, u"json"_qs, false},      {Help, u"help"_qs, false},
+        {Json, u"json"_qs, false},      {Xlsx, u"xlsx"_qs, true},         {Help, u"help"_qs, false},
     };
     return specs;
 }
@@ -98,6 +99,18 @@ QStringList viewNames()
     return names;
 }
 
+// The views with a spreadsheet template.
+std::optional<views::ExportLayout> exportLayoutOf(const QString& view)
+{
+    if (view == u"overview")
+        return views::overviewExport();
+    if (view == u"loans")
+        return views::loanListExport();
+    if (view == u"stats")
+        return views::statisticsExport();
+    return std::nullopt;
+}
+
 QString got(const QString& value) { return u" (got \""_qs + value + u"\")"_qs; }
 
 } // namespace
@@ -159,6 +172,11 @@ ReportParseResult parseReportArguments(const QStringList& arguments, const QDate
         case Json:
             r.json = true;
             break;
+        case Xlsx:
+            if (value.isEmpty())
+                return fail(u"--xlsx needs a file name"_qs);
+            r.xlsx = value;
+            break;
         case Help:
             r.help = true;
             break;
@@ -181,6 +199,10 @@ ReportParseResult parseReportArguments(const QStringList& arguments, const QDate
         if (filter && given.contains(s.option) && !view->filters.contains(s.option))
             return fail(u"--"_qs + s.name + u" does not apply to --view "_qs + r.view);
     }
+    if (r.xlsx && !exportLayoutOf(r.view))
+        return fail(u"--xlsx does not apply to --view "_qs + r.view);
+    if (r.xlsx && r.json)
+        return fail(u"--xlsx writes a workbook and cannot be combined with --json"_qs);
     if (r.search && r.platform)
         return fail(u"--search looks through every platform and cannot be combined with --platform"_qs);
     return parsed;
@@ -197,7 +219,10 @@ QString reportUsage()
            "  --platform NAME    overview: that platform's instalments; loans: that platform's loans\n"
            "  --search AMOUNT    overview: the instalments whose amount contains AMOUNT\n"
            "  --json             one JSON object instead of a table\n"
-           "Exit status: 0 done, 1 the server or the user cannot be reached, 2 bad options.\n"_qs;
+           "  --xlsx FILE        overview, loans, stats: write the list into its spreadsheet template as\n"
+           "                     the workbook FILE instead of printing\n"
+           "Exit status: 0 done, 1 the server or the user cannot be reached or FILE cannot be written,\n"
+           "2 bad options.\n"_qs;
 }
 
 ReportOutput produceReport(const ReportRequest& request)
@@ -211,6 +236,11 @@ ReportOutput produceReport(const ReportRequest& request)
     }
     loginState().CurrentUser = request.user;
     return findView(request.view)->produce(request);
+}
+
+QString writeReportWorkbook(const ReportOutput& output, const QString& file)
+{
+    return toExcel::exportTable(output.table, exportLayoutOf(output.view).value(), file);
 }
 
 QString reportTable(const ReportOutput& output)

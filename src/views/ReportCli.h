@@ -22,6 +22,7 @@ struct ReportRequest {
     std::optional<QString> platform;
     std::optional<QString> search;
     bool json = false;
+    std::optional<QString> xlsx; // write the list into this workbook file instead of printing
     bool help = false;
 };
 
@@ -45,6 +46,10 @@ QString reportUsage();
 // Reads the user's ledger and computes the view. Throws DbError when the server cannot be
 // reached or the user has no ledger there.
 ReportOutput produceReport(const ReportRequest& request);
+
+// Writes the view's list into a new workbook made from its spreadsheet template, as the
+// window's 导出Excel does. Returns the error message, empty on success.
+QString writeReportWorkbook(const ReportOutput& output, const QString& file);
 
 // The visible columns as an aligned table, then the labels and the chart's texts.
 QString reportTable(const ReportOutput& output);

@@ -25,6 +25,12 @@ private slots:
         QCOMPARE(dated.error, QString());
         QCOMPARE(dated.request.today, QDate(2017, 1, 31));
         QVERIFY(parseReportArguments({u"--help"_qs}, Today).request.help);
+        for (const QString& view : {u"overview"_qs, u"loans"_qs, u"stats"_qs}) {
+            const auto workbook = parseReportArguments(
+                {u"--user"_qs, u"bob"_qs, u"--view"_qs, view, u"--xlsx"_qs, u"/tmp/列表.xlsx"_qs}, Today);
+            QCOMPARE(workbook.error, QString());
+            QCOMPARE(workbook.request.xlsx.value_or(QString()), u"/tmp/列表.xlsx"_qs);
+        }
     }
 
     void refused_data()
@@ -48,6 +54,12 @@ private slots:
         QTest::addRow("search with platform")
             << base + QStringList{u"--search"_qs, u"100.5"_qs, u"--platform"_qs, u"x"_qs}
             << u"--search looks through every platform"_qs;
+        QTest::addRow("xlsx on monthly") << QStringList{u"--user"_qs, u"bob"_qs, u"--view"_qs, u"monthly"_qs,
+                                                        u"--xlsx"_qs, u"m.xlsx"_qs}
+                                         << u"--xlsx does not apply to --view monthly"_qs;
+        QTest::addRow("xlsx with json") << base + QStringList{u"--xlsx"_qs, u"o.xlsx"_qs, u"--json"_qs}
+                                        << u"--xlsx writes a workbook and cannot be combined with --json"_qs;
+        QTest::addRow("xlsx without a name") << base + QStringList{u"--xlsx"_qs, QString()} << u"--xlsx needs a file name"_qs;
         QTest::addRow("all on loans") << QStringList{u"--user"_qs, u"bob"_qs, u"--view"_qs, u"loans"_qs, u"--all"_qs}
                                       << u"--all does not apply to --view loans"_qs;
     }

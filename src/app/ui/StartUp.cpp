@@ -9,6 +9,7 @@
 #include "lending/ui/frmSHRY.h"
 #include "shell/Artwork.h"
 #include "shell/DialogOpeners.h"
+#include "views/ui/ExportToExcel.h"
 #include "views/ui/RegisterViews.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ void showFirstWindow()
     registerViews();
     openers.income = &IncomeWindow::open;
     openers.company = &CompanyWindow::open;
+    toExcel::installListExport(); // 导出Excel of the list views; writes missing templates
     // The login window prepares the program folder before it reads the settings file.
     auto* login = new LoginWindow;
     login->show();

@@ -30,6 +30,14 @@ int main(int argc, char* argv[])
     }
     try {
         const ReportOutput output = produceReport(parsed.request);
+        if (parsed.request.xlsx) {
+            const QString error = writeReportWorkbook(output, *parsed.request.xlsx);
+            if (!error.isEmpty()) {
+                write(stderr, u"corvalt-report: "_qs + error + u'\n');
+                return 1;
+            }
+            return 0;
+        }
         write(stdout, parsed.request.json ? reportJson(output) + u'\n' : reportTable(output));
     } catch (const DbError& e) {
         write(stderr, u"corvalt-report: "_qs + e.message() + u'\n');

@@ -1,0 +1,267 @@
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabase.h"
+#include "support/WorkbookCells.h"
+
+#include "app/Clock.h"
+#include "app/LoginState.h"
+#include "app/ProgramFolder.h"
+#include "views/ExportFolder.h"
+#include "views/ExportLayout.h"
+#include "views/ExportTemplates.h"
+#include "views/ExportWorkbook.h"
+#include "views/Overview.h"
+#include "views/ui/ExportOpener.h"
+#include "views/ui/ExportToExcel.h"
+#include "views/ui/ViewTableModel.h"
+#include "views/ui/frmGK.h"
+#include "views/ui/frmJC.h"
+#include "views/ui/frmJCDA.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QDate Today(2016, 11, 17);
+
+// Takes the workbook instead of the desktop, and records it.
+class RecordingOpener : public WorkbookOpener {
+public:
+    bool open(const QString& file) override
+    {
+        opened << file;
+        if (onOpen)
+            onOpen();
+        return answer;
+    }
+    QStringList opened;
+    bool answer = true;
+    std::function<void()> onOpen;
+};
+
+views::ViewTable overviewRows()
+{
+    views::ViewTable t;
+    t.columns = views::overview::columns();
+    t.addRow({u"9001"_qs, u"1"_qs, u"人人贷"_qs, u"2016-10-31"_qs, u"-17"_qs, u"1100.50"_qs, u"1000.00"_qs,
+              u"100.50"_qs, u"1/3"_qs, u"按月每月付息"_qs, u"7001"_qs});
+    return t;
+}
+
+QStringList exportedFiles(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+// 导出Excel: the list views' toolbar button and the messages around an export.
+class TestExportList : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    RecordingOpener m_opener;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<ListViewWindow> m_window;
+
+    QString exportsFolder() const { return m_dir.path() + u"/exports"_qs; }
+
+    void seed()
+    {
+        for (const auto& [name, balance] : {std::pair{u"人人贷"_qs, u"10.00"_qs}, std::pair{u"积木盒子"_qs, u"0"_qs}})
+            m_db->exec(u"insert into ptsz (平台名称, 还款方式, 利率, 管理费, 网址, 可用余额) values (?, 0, 12, 0, '', ?)"_qs,
+                       {name, balance});
+        const QVariantList instalments[] = {
+            {1, u"人人贷"_qs, u"1/3"_qs, u"1100.50"_qs, u"1000.00"_qs, u"100.50"_qs, u"2016-10-31"_qs},
+            {2, u"积木盒子"_qs, u"2/3"_qs, u"100.55"_qs, u"100.00"_qs, u"0.55"_qs, u"2016-11-20"_qs},
+            {1, u"人人贷"_qs, u"3/3"_qs, u"200.00"_qs, u"190.00"_qs, u"10.00"_qs, u"2016-11-25"_qs},
+        };
+        for (const QVariantList& row : instalments)
+            m_db->exec(u"insert into dsmx (jgid, 平台名称, 期号, 待收, 本金, 利息, 到期时间, 还款方式, 是否还款) "
+                       "values (?, ?, ?, ?, ?, ?, ?, '按月每月付息', '否')"_qs,
+                       row);
+        const QVariantList loans[] = {
+            {u"人人贷"_qs, u"1000"_qs, u"12"_qs, u"10"_qs},
+            {u"积木盒子"_qs, u"2000"_qs, u"9.5"_qs, u"0"_qs},
+            {u"人人贷"_qs, u"300"_qs, u"8"_qs, u"0"_qs},
+        };
+        for (const QVariantList& loan : loans)
+            m_db->exec(u"insert into jcxq (平台名称, 借出日期, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, 还款方式, "
+                       "利率, 管理费, 固定还款日, 奖励金额, 期号, 到期日期, 最近收款日) values (?, '2016-10-10', ?, 30, 0, 0, "
+                       "'3月', 0, ?, ?, 10, 0, '0/3', '2017-01-10', '2016-11-10')"_qs,
+                       loan);
+    }
+
+    QAction* exportButton()
+    {
+        for (QAction* action : m_window->findChild<QToolBar*>(u"Toolbar1"_qs)->actions()) {
+            if (action->text() == u"导出Excel")
+                return action;
+        }
+        qFatal("no 导出Excel button");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(TestDatabase::available(), "run the tests through scripts/test.sh");
+        Clock::setToday(Today);
+        ProgramFolder::setPath(m_dir.path() + u"/program"_qs);
+        toExcel::setExportsFolder(exportsFolder());
+        setWorkbookOpener(&m_opener);
+        toExcel::installListExport();
+    }
+    void cleanupTestCase()
+    {
+        setWorkbookOpener(nullptr);
+        toExcel::setExportsFolder({});
+        listExporter() = nullptr;
+        Clock::setToday(QDate());
+    }
+    void init()
+    {
+        m_prompts = std::make_unique<ScriptedPrompts>();
+        m_opener = {};
+        QDir(exportsFolder()).removeRecursively();
+        ProgramFolder::setPath(m_dir.path() + u"/program"_qs);
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_db.reset();
+        m_prompts.reset();
+    }
+
+    void startUpWritesTheTemplates()
+    {
+        for (const QString& name : toExcel::templateNames())
+            QVERIFY(toExcel::readTemplateBook(m_dir.path() + u"/program/xlt/"_qs + name + u".xltx"_qs));
+    }
+
+    // Every export is a new workbook in the exports folder, handed to the desktop.
+    void eachExportIsANewWorkbook()
+    {
+        for (int i = 0; i < 2; ++i)
+            listExporter()(nullptr, overviewRows(), views::overviewExport());
+        QCOMPARE(m_prompts->count(), 0);
+        QCOMPARE(m_opener.opened.size(), 2);
+        QVERIFY(m_opener.opened[0] != m_opener.opened[1]);
+        QCOMPARE(exportedFiles(exportsFolder()).size(), 2);
+        for (const QString& file : m_opener.opened) {
+            QVERIFY2(QFileInfo(file).fileName().startsWith(u"总体概况-"_qs), qPrintable(file));
+            QCOMPARE(QFileInfo(file).absolutePath(), exportsFolder());
+            const auto cells = readWorkbookCells(file);
+            QVERIFY(cells);
+            QCOMPARE(cells->rows(), (QList<int>{1, 2, 3}));
+            QCOMPARE(cells->cell(3, 5).value, u"1100.50"_qs);
+        }
+    }
+
+    void noSpreadsheetApplicationSaysWhereTheFileIs()
+    {
+        m_opener.answer = false;
+        listExporter()(nullptr, overviewRows(), views::overviewExport());
+        QCOMPARE(m_opener.opened.size(), 1);
+        const QString file = m_opener.opened[0];
+        QVERIFY(QFileInfo(file).isFile());
+        QCOMPARE(m_prompts->summary(),
+                 QStringList(u"message|没有找到能打开电子表格的程序。导出的工作簿已保存在：\n"_qs
+                             + QDir::toNativeSeparators(file) + u"|提示|information"_qs));
+    }
+
+    void unusableTemplateStopsTheExport()
+    {
+        const QString program = m_dir.path() + u"/readonly-program"_qs;
+        QDir().mkpath(program);
+        QFile xlt(program + u"/xlt"_qs); // a file where the templates' folder belongs
+        QVERIFY(xlt.open(QIODevice::WriteOnly));
+        xlt.close();
+        ProgramFolder::setPath(program);
+        listExporter()(nullptr, overviewRows(), views::overviewExport());
+        QCOMPARE(m_opener.opened, QStringList());
+        QCOMPARE(exportedFiles(exportsFolder()), QStringList());
+        QCOMPARE(m_prompts->summary(),
+                 QStringList(u"message|模板文件 "_qs + QDir::toNativeSeparators(program + u"/xlt/jcda.xltx"_qs)
+                             + u" 无法读取，也无法用内置模板重新写入，导出已停止。|错误提示|warning"_qs));
+    }
+
+    // Button 6 of each view exports what its list shows, with the busy panel up; corvalt-report
+    // --xlsx writes the same workbook.
+    void toolbarButtonExportsTheList_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<QString>("reportView");
+        QTest::addRow("frmGK") << 0 << u"overview"_qs;
+        QTest::addRow("frmJCDA") << 1 << u"loans"_qs;
+        QTest::addRow("frmJC") << 2 << u"stats"_qs;
+    }
+    void toolbarButtonExportsTheList()
+    {
+        QFETCH(int, view);
+        QFETCH(QString, reportView);
+        m_db = std::make_unique<TestDatabase>();
+        loginState().CompanyName = u"测试公司"_qs;
+        seed();
+        views::ExportLayout layout;
+        if (view == 0) {
+            m_window = std::make_unique<OverviewWindow>();
+            layout = views::overviewExport();
+        } else if (view == 1) {
+            m_window = std::make_unique<LoanListWindow>();
+            layout = views::loanListExport();
+        } else {
+            m_window = std::make_unique<StatisticsWindow>();
+            layout = views::statisticsExport();
+        }
+        m_window->resize(1200, 700);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        const views::ViewTable shown = m_window->model()->table();
+        QCOMPARE(shown.rowCount(), 3);
+
+        bool busy = false;
+        m_opener.onOpen = [&] { busy = m_window->findChild<QLabel*>(u"picLOAD"_qs)->isVisible(); };
+        exportButton()->trigger();
+        QCOMPARE(m_prompts->count(), 0);
+        QCOMPARE(m_opener.opened.size(), 1);
+        QVERIFY(busy);
+        QVERIFY(!m_window->findChild<QLabel*>(u"picLOAD"_qs)->isVisible());
+        QVERIFY(QFileInfo(m_opener.opened[0]).fileName().startsWith(toExcel::exportTitle(layout.templateName)));
+        const auto cells = readWorkbookCells(m_opener.opened[0]);
+        QVERIFY(cells);
+        QCOMPARE(cells->rows().last(), layout.firstRow + 2);
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 1; c <= layout.columns.size(); ++c)
+                QCOMPARE(cells->cell(layout.firstRow + r, c).value, shown.cell(r, layout.columns[c - 1]));
+        }
+
+        const QString reported = m_dir.path() + u"/report-"_qs + reportView + u".xlsx"_qs;
+        QProcess report;
+        report.start(QStringLiteral(CORVALT_REPORT), {u"--user"_qs, m_db->name(), u"--view"_qs, reportView,
+                                                       u"--today"_qs, u"2016-11-17"_qs, u"--xlsx"_qs, reported});
+        QVERIFY(report.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(report.readAllStandardError()), QString());
+        QCOMPARE(report.exitCode(), 0);
+        QCOMPARE(report.readAllStandardOutput(), QByteArray());
+        const auto fromReport = readWorkbookCells(reported);
+        QVERIFY(fromReport);
+        QCOMPARE(fromReport->rows(), cells->rows());
+        for (auto it = cells->cells.cbegin(); it != cells->cells.cend(); ++it) {
+            QCOMPARE(fromReport->cell(it.key().first, it.key().second).value, it.value().value);
+            QCOMPARE(fromReport->cell(it.key().first, it.key().second).number, it.value().number);
+        }
+    }
+};
+
+QTEST_MAIN(TestExportList)
+#include "tst_exportlist.moc"
