@@ -1,5 +1,6 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
+#include "support/ViewWindowKit.h"
 
 #include "app/Clock.h"
 #include "app/LoginState.h"
@@ -34,13 +35,7 @@ class TestBalanceWindows : public QObject {
     template <typename Window>
     Window* open()
     {
-        auto* window = new Window;
-        m_window.reset(window);
-        window->resize(1200, 700);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window))
-            qFatal("the window was not shown");
-        return window;
+        return viewkit::show<Window>(m_window);
     }
     QString cell(int row, int column) { return m_window->model()->table().cell(row, column); }
     QAction* item(const char* menu, const char* name)
@@ -53,12 +48,9 @@ class TestBalanceWindows : public QObject {
 
     void seedStatistics()
     {
-        for (const auto& [name, balance] : {std::pair{u"甲"_qs, u"10.00"_qs}, std::pair{u"O'乙"_qs, u"5.00"_qs}})
-            m_db->exec(u"insert into ptsz (平台名称, 还款方式, 利率, 管理费, 网址, 可用余额) values (?, 0, 12, 0, '', ?)"_qs,
-                       {name, balance});
-        m_db->exec(u"insert into jcxq (平台名称, 借出日期, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, 还款方式, 利率, "
-                   "管理费, 固定还款日, 奖励金额, 期号, 到期日期, 最近收款日) values ('甲', '2016-01-10', 1000, 30, 0, 0, "
-                   "'3月', 0, 12, 0, 10, 0, '0/3', '2016-04-10', '2016-02-10')"_qs);
+        viewkit::seedPlatform(*m_db, u"甲"_qs, u"10.00"_qs);
+        viewkit::seedPlatform(*m_db, u"O'乙"_qs, u"5.00"_qs);
+        viewkit::seedLoan(*m_db, u"甲"_qs, u"1000"_qs, u"12"_qs, u"0"_qs);
     }
 
 private slots:

@@ -1,6 +1,7 @@
 #include "support/LendingWindowInput.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
+#include "support/ViewWindowKit.h"
 
 #include "app/Clock.h"
 #include "app/LoginState.h"
@@ -49,26 +50,6 @@ class TestViewWindows : public QObject {
     std::unique_ptr<ScriptedPrompts> m_prompts;
     std::unique_ptr<ListViewWindow> m_window;
 
-    void seedPlatform(const QString& name, const QString& balance)
-    {
-        m_db->exec(u"insert into ptsz (平台名称, 还款方式, 利率, 管理费, 网址, 可用余额) values (?, 0, 12, 0, '', ?)"_qs,
-                   {name, balance});
-    }
-    void seedInstalment(int loan, const QString& platform, const QString& due, const QString& amount,
-                        const QString& principal, const QString& interest, const QString& state = u"否"_qs)
-    {
-        m_db->exec(u"insert into dsmx (jgid, 平台名称, 期号, 待收, 本金, 利息, 到期时间, 还款方式, 是否还款) "
-                   "values (?, ?, '1/3', ?, ?, ?, ?, '按月每月付息', ?)"_qs,
-                   {loan, platform, amount, principal, interest, due, state});
-    }
-    void seedLoan(const QString& platform, const QString& lent, const QString& rate, const QString& fee)
-    {
-        m_db->exec(u"insert into jcxq (平台名称, 借出日期, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, 还款方式, 利率, "
-                   "管理费, 固定还款日, 奖励金额, 期号, 到期日期, 最近收款日) values (?, '2016-10-10', ?, 30, 0, 0, '3月', "
-                   "0, ?, ?, 10, 0, '0/3', '2017-01-10', '2016-11-10')"_qs,
-                   {platform, lent, rate, fee});
-    }
-
     // The sample ledger: two platforms, instalments overdue, due this month and later.
     void seedOverview()
     {
@@ -80,36 +61,12 @@ class TestViewWindows : public QObject {
         seedInstalment(2, Quoted, u"2016-11-05"_qs, u"50.00"_qs, u"48.00"_qs, u"2.00"_qs, u"是"_qs);
     }
 
-    OverviewWindow* openOverview()
-    {
-        auto* window = new OverviewWindow;
-        m_window.reset(window);
-        window->resize(1200, 700);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window))
-            qFatal("the window was not shown");
-        return window;
-    }
+    OverviewWindow* openOverview() { return viewkit::show<OverviewWindow>(m_window); }
+    LoanListWindow* openLoans() { return viewkit::show<LoanListWindow>(m_window); }
     template <typename Window>
     Window* open()
     {
-        auto* window = new Window;
-        m_window.reset(window);
-        window->resize(1200, 700);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window))
-            qFatal("the window was not shown");
-        return window;
-    }
-    LoanListWindow* openLoans()
-    {
-        auto* window = new LoanListWindow;
-        m_window.reset(window);
-        window->resize(1200, 700);
-        window->show();
-        if (!QTest::qWaitForWindowExposed(window))
-            qFatal("the window was not shown");
-        return window;
+        return viewkit::show<Window>(m_window);
     }
 
     template <typename T>
@@ -121,14 +78,16 @@ class TestViewWindows : public QObject {
         return widget;
     }
     QString label(const char* name) { return child<QLabel>(name)->text(); }
-    // The cells of one column in list order.
-    QStringList column(int c)
+    QStringList column(int c) { return viewkit::column(m_window.get(), c); }
+    void seedPlatform(const QString& name, const QString& balance) { viewkit::seedPlatform(*m_db, name, balance); }
+    void seedLoan(const QString& platform, const QString& lent, const QString& rate, const QString& fee)
     {
-        QStringList cells;
-        const views::ViewTable& t = m_window->model()->table();
-        for (int r = 0; r < t.rowCount(); ++r)
-            cells << t.cell(r, c);
-        return cells;
+        viewkit::seedLoan(*m_db, platform, lent, rate, fee);
+    }
+    void seedInstalment(int loan, const QString& platform, const QString& due, const QString& amount,
+                        const QString& principal, const QString& interest, const QString& state = u"否"_qs)
+    {
+        viewkit::seedInstalment(*m_db, loan, platform, due, amount, principal, interest, state);
     }
 
 private slots:

@@ -171,6 +171,14 @@ void ListViewWindow::showTable(views::ViewTable table, const QString& keptKey)
     }
 }
 
+void ListViewWindow::showLabels(const QVector<QPair<QString, QString>>& labels)
+{
+    for (const auto& [name, text] : labels) {
+        if (auto* label = m_panel->findChild<QLabel*>(name))
+            label->setText(text);
+    }
+}
+
 void ListViewWindow::applyColumnWidths()
 {
     // Fixed shares of the list area's width, taken once, when the view is first shown.

@@ -43,6 +43,8 @@ protected:
     // Shows table in the list, selecting the row whose key (column 0) was keptKey.
     void showTable(views::ViewTable table, const QString& keptKey = {});
     QString selectedKey() const;
+    // Sets the texts of the panel's value labels, by objectName.
+    void showLabels(const QVector<QPair<QString, QString>>& labels);
 
     void showBusy();
     void hideBusy();

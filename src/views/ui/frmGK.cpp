@@ -89,12 +89,12 @@ void OverviewWindow::buildPanel()
     decor.section(QStringLiteral("Label3"), QStringLiteral("回款信息："));
     for (const auto& [name, colour] : {std::pair{QStringLiteral("labCONUT"), views::Colour::Red},
                                        std::pair{QStringLiteral("Label6"), views::Colour::Maroon}})
-        m_labels.insert(name, decor.value(name, colour));
+        decor.value(name, colour);
     decor.section(QStringLiteral("Label4"), QStringLiteral("数据汇总："));
     for (const auto& [name, colour] : {std::pair{QStringLiteral("labDQJL"), views::Colour::Maroon},
                                        std::pair{QStringLiteral("Label7"), views::Colour::Red},
                                        std::pair{QStringLiteral("Label8"), views::Colour::Maroon}})
-        m_labels.insert(name, decor.value(name, colour));
+        decor.value(name, colour);
     decor.heading(QStringLiteral("Label2"), QStringLiteral("利息一览"), QStringLiteral("Shape1_1"));
     m_chart = new BarChartView(leftPanel());
     decor.fill(m_chart);
@@ -159,10 +159,7 @@ void OverviewWindow::fill(const QString& keptKey)
         return;
     }
     showTable(std::move(result.table), keptKey);
-    for (const auto& [name, text] : result.labels) {
-        if (QLabel* label = m_labels.value(name))
-            label->setText(text);
-    }
+    showLabels(result.labels);
     m_chart->showChart(result.chart);
     hideBusy();
 }

@@ -3,8 +3,6 @@
 #include "views/ViewSources.h"
 #include "views/ui/ListViewWindow.h"
 
-#include <QHash>
-
 class BarChartView;
 class QCheckBox;
 class QComboBox;
@@ -44,6 +42,5 @@ private:
     QLineEdit* m_search = nullptr;
     QPushButton* m_searchButton = nullptr;
     BarChartView* m_chart = nullptr;
-    QHash<QString, QLabel*> m_labels;
     views::OverviewFilter m_filter;
 };

@@ -59,7 +59,7 @@ void LoanListWindow::buildPanel()
         {QStringLiteral("加权年化："), QStringLiteral("Label9"), QStringLiteral("Label8"), views::Colour::Maroon},
     };
     for (const Total& t : totals)
-        m_labels.insert(t.valueName, decor.captionedValue(t.captionName, t.caption, t.valueName, t.colour));
+        decor.captionedValue(t.captionName, t.caption, t.valueName, t.colour);
 
     decor.heading(QStringLiteral("Label2"), QStringLiteral("平台导航"), QStringLiteral("Shape1_1"));
     m_expandAll = new QCheckBox(leftPanel());
@@ -117,10 +117,7 @@ void LoanListWindow::fill(const QString& keptKey)
         return;
     }
     showTable(std::move(result.table), keptKey);
-    for (const auto& [name, text] : result.labels) {
-        if (QLabel* label = m_labels.value(name))
-            label->setText(text);
-    }
+    showLabels(result.labels);
     hideBusy();
 }
 

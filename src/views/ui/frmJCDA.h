@@ -2,8 +2,6 @@
 
 #include "views/ui/ListViewWindow.h"
 
-#include <QHash>
-
 #include <optional>
 
 class QCheckBox;
@@ -34,7 +32,6 @@ private:
 
     QTreeWidget* m_tree = nullptr;
     QCheckBox* m_expandAll = nullptr;
-    QHash<QString, QLabel*> m_labels;
     std::optional<QString> m_platform;
 };
 
