@@ -109,7 +109,11 @@ void InstallDriver(System& system, const QString& packagePath, bool waitForEnd, 
         return;
     }
     // Installing needs root; a desktop asks through polkit, a terminal through sudo.
+    // A folder of Corvalt's own belongs to the user; the system's configuration needs root, and
+    // an elevated run would not keep ODBCSYSINI anyway.
+    const QString folder = odbcConfigFolder(system);
     QString elevator;
+    bool canInstall = true;
     if (!system.isAdministrator()) {
         const bool desktop = !system.environmentVariable(u"DISPLAY"_s).isEmpty()
             || !system.environmentVariable(u"WAYLAND_DISPLAY"_s).isEmpty();
@@ -119,9 +123,13 @@ void InstallDriver(System& system, const QString& packagePath, bool waitForEnd, 
             elevator = sudo;
         else if (system.fileExists(pkexec))
             elevator = pkexec;
-        else {
+        else if (folder.isEmpty()) {
             system.showError(errorTitle, notThereMessage(u"sudo"_s));
             return;
+        } else {
+            // The package may well be there already: registering it in Corvalt's own folder
+            // needs no root, so the repair run still goes ahead.
+            canInstall = false;
         }
     }
     const auto asAdministrator = [&elevator](Command command) {
@@ -133,15 +141,18 @@ void InstallDriver(System& system, const QString& packagePath, bool waitForEnd, 
     };
 
     const Command install = asAdministrator({packageInstaller, {u"install"_s, u"-y"_s, driverPackage}, {}});
-    // A folder of Corvalt's own belongs to the user; the system's configuration needs root, and
-    // an elevated run would not keep ODBCSYSINI anyway.
-    const QString folder = odbcConfigFolder(system);
     Command repair{driverRegistration, {u"-i"_s, u"-d"_s, u"-f"_s, packagePath}, {}};
     if (folder.isEmpty())
         repair = asAdministrator(repair);
     else
         repair.environment = {{u"ODBCSYSINI"_s, folder}};
 
+    if (!canInstall) {
+        system.report(u"driversetup: install run "_s + readable(install)
+                      + u": not started: it needs root, and neither sudo nor pkexec is there"_s);
+        system.report(u"driversetup: repair run "_s + readable(repair) + u": "_s + system.run(repair, waitForEnd));
+        return;
+    }
     system.report(u"driversetup: install run "_s + readable(install) + u": "_s + system.run(install, waitForEnd));
     system.report(u"driversetup: repair run "_s + readable(repair) + u": "_s + system.run(repair, waitForEnd));
 }

@@ -236,6 +236,27 @@ private slots:
         QCOMPARE(system.events, QStringList{error});
     }
 
+    // Without root, sudo or pkexec nothing can be installed, but registering the driver in
+    // Corvalt's own folder needs none of them.
+    void userWithoutSudoStillRegistersInTheOwnFolder()
+    {
+        FakeSystem system;
+        system.administrator = false;
+        system.files.remove(sudo);
+        system.files.remove(pkexec);
+        const QString folder = u"/home/li/.local/share/corvalt/odbc"_s;
+        system.environment[u"ODBCSYSINI"_s] = folder;
+        system.results = {u"ended with exit code 0"_s};
+
+        QCOMPARE(driversetup::runDriverSetup(system, u"/opt/corvalt"_s), 0);
+        QCOMPARE(system.runs, QList<Command>{command(odbcinst, repairArguments, folder)});
+        QCOMPARE(system.events.size(), 3);
+        QVERIFY2(system.events[0].startsWith(u"report: driversetup: install run "_s)
+                     && system.events[0].contains(u"not started"_s),
+                 qPrintable(system.events[0]));
+        QCOMPARE(system.events[1], u"run"_s);
+    }
+
     // Install first, repair second, each awaited and reported before the next starts, the
     // repair whatever the install gave.
     void bothRunsInOrder_data()
