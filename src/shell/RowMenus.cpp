@@ -13,15 +13,15 @@ struct Item {
     const char16_t* text;
 };
 
-struct MenuSpec {
+struct MenuLayout {
     const char16_t* name;
     const char16_t* caption;
     QVector<Item> items;
 };
 
-const QVector<MenuSpec>& specs()
+const QVector<MenuLayout>& layouts()
 {
-    static const QVector<MenuSpec> all = {
+    static const QVector<MenuLayout> all = {
         {u"XG1", u"修改1", {{u"qdhk", u"确定回款"}, {u"fen", u""}, {u"XGLX", u"修改利息"}}},
         {u"XG2", u"修改2", {{u"xgye", u"修改余额"}}},
         {u"XG3", u"修改3", {{u"zqzr", u"债权转让"}}},
@@ -37,12 +37,12 @@ QMenu* menu(QWidget* view, const QString& name)
     QWidget* owner = view->window();
     if (auto* existing = owner->findChild<QMenu*>(name, Qt::FindDirectChildrenOnly))
         return existing;
-    for (const MenuSpec& spec : specs()) {
-        if (name != QStringView(spec.name))
+    for (const MenuLayout& layout : layouts()) {
+        if (name != QStringView(layout.name))
             continue;
-        auto* m = new QMenu(QString::fromUtf16(spec.caption), owner);
+        auto* m = new QMenu(QString::fromUtf16(layout.caption), owner);
         m->setObjectName(name);
-        for (const Item& item : spec.items) {
+        for (const Item& item : layout.items) {
             QAction* action = QStringView(item.text).isEmpty() ? m->addSeparator()
                                                                 : m->addAction(QString::fromUtf16(item.text));
             action->setObjectName(QString::fromUtf16(item.name));

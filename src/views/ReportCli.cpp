@@ -20,23 +20,23 @@ namespace {
 
 enum Option { User, View, Today, All, Platform, Search, Json, Xlsx, Help };
 
-struct OptionSpec {
+struct OptionInfo {
     Option option;
     QString name;
     bool takesValue;
 };
 
-const QVector<OptionSpec>& optionSpecs()
+const QVector<OptionInfo>& knownOptions()
 {
-    static const QVector<OptionSpec> specs = {
+    static const QVector<OptionInfo> known = {
         {User, u"user"_qs, true},       {View, u"view"_qs, true},         {Today, u"today"_qs, true},
         {All, u"all"_qs, false},        {Platform, u"platform"_qs, true}, {Search, u"search"_qs, true},
         {Json, u"json"_qs, false},      {Xlsx, u"xlsx"_qs, true},         {Help, u"help"_qs, false},
     };
-    return specs;
+    return known;
 }
 
-struct ViewSpec {
+struct ViewInfo {
     QString name;
     QVector<Option> filters; // the options beyond --user, --view, --today and --json
     std::function<ReportOutput(const ReportRequest&)> produce;
@@ -71,20 +71,20 @@ ReportOutput monthlyReport(const ReportRequest& r)
     return {u"monthly"_qs, std::move(result.table), {}, std::move(result.chart)};
 }
 
-const QVector<ViewSpec>& viewSpecs()
+const QVector<ViewInfo>& knownViews()
 {
-    static const QVector<ViewSpec> specs = {
+    static const QVector<ViewInfo> known = {
         {u"overview"_qs, {All, Platform, Search}, overviewReport},
         {u"loans"_qs, {Platform}, loansReport},
         {u"stats"_qs, {}, statsReport},
         {u"monthly"_qs, {}, monthlyReport},
     };
-    return specs;
+    return known;
 }
 
-const ViewSpec* findView(const QString& name)
+const ViewInfo* findView(const QString& name)
 {
-    for (const ViewSpec& v : viewSpecs()) {
+    for (const ViewInfo& v : knownViews()) {
         if (v.name == name)
             return &v;
     }
@@ -94,7 +94,7 @@ const ViewSpec* findView(const QString& name)
 QStringList viewNames()
 {
     QStringList names;
-    for (const ViewSpec& v : viewSpecs())
+    for (const ViewInfo& v : knownViews())
         names << v.name;
     return names;
 }
@@ -127,23 +127,23 @@ ReportParseResult parseReportArguments(const QStringList& arguments, const QDate
     };
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : optionSpecs()) {
+        const OptionInfo* info = nullptr;
+        for (const OptionInfo& s : knownOptions()) {
             if (arg == u"--"_qs + s.name)
-                spec = &s;
+                info = &s;
         }
-        if (!spec)
+        if (!info)
             return fail(u"unknown option \""_qs + arg + u'"');
-        if (given.contains(spec->option))
+        if (given.contains(info->option))
             return fail(arg + u" is given twice"_qs);
-        given << spec->option;
+        given << info->option;
         QString value;
-        if (spec->takesValue) {
+        if (info->takesValue) {
             if (i + 1 >= arguments.size())
                 return fail(arg + u" needs a value"_qs);
             value = arguments[++i];
         }
-        switch (spec->option) {
+        switch (info->option) {
         case User:
             r.user = value;
             break;
@@ -191,10 +191,10 @@ ReportParseResult parseReportArguments(const QStringList& arguments, const QDate
         return fail(u"--user: "_qs + problem);
     if (!given.contains(View))
         return fail(u"--view is required (one of "_qs + viewNames().join(u", "_qs) + u')');
-    const ViewSpec* view = findView(r.view);
+    const ViewInfo* view = findView(r.view);
     if (!view)
         return fail(u"--view must be one of "_qs + viewNames().join(u", "_qs) + got(r.view));
-    for (const OptionSpec& s : optionSpecs()) {
+    for (const OptionInfo& s : knownOptions()) {
         const bool filter = s.option == All || s.option == Platform || s.option == Search;
         if (filter && given.contains(s.option) && !view->filters.contains(s.option))
             return fail(u"--"_qs + s.name + u" does not apply to --view "_qs + r.view);
