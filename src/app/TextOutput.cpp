@@ -63,4 +63,10 @@ QString padded(const QString& text, int width, bool right)
     return right ? fill + text : text + fill;
 }
 
+void write(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
 } // namespace TextOutput

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdio>
+
 // Text for terminals and scripts, shared by the command-line programs.
 namespace TextOutput {
 
@@ -11,5 +13,8 @@ QString jsonString(const QString& text);
 int displayWidth(const QString& text);
 // text filled with blanks to width terminal columns, on the left when right-aligned.
 QString padded(const QString& text, int width, bool right);
+
+// Writes text to stream as UTF-8.
+void write(std::FILE* stream, const QString& text);
 
 } // namespace TextOutput

@@ -1,18 +1,12 @@
 #include "lending/ScheduleCli.h"
 
+#include "app/TextOutput.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
 
-namespace {
-
-void write(std::FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-}
-
-} // namespace
+using TextOutput::write;
 
 int main(int argc, char* argv[])
 {

@@ -1,4 +1,5 @@
 #include "app/Clock.h"
+#include "app/TextOutput.h"
 #include "db/DbError.h"
 #include "views/ReportCli.h"
 
@@ -6,15 +7,7 @@
 
 #include <cstdio>
 
-namespace {
-
-void write(std::FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-}
-
-} // namespace
+using TextOutput::write;
 
 int main(int argc, char* argv[])
 {
