@@ -30,7 +30,10 @@ BarChartView::BarChartView(QWidget* parent)
     chart->addAxis(m_values, Qt::AlignLeft);
     m_series->attachAxis(m_categories);
     m_series->attachAxis(m_values);
+    // The view made a chart of its own and lets go of it when given another: delete it.
+    QChart* made = this->chart();
     setChart(chart);
+    delete made;
 }
 
 void BarChartView::showChart(const views::BarChart& data)
