@@ -4,6 +4,7 @@
 #include "views/ExportTemplates.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
@@ -404,6 +405,11 @@ OpenedTemplate OpenTemplate(const QString& name)
     const QString file = templatePath(name);
     if (auto book = readTemplateBook(file))
         return {std::move(book), {}};
+    // The file may be someone's own work that we cannot read: keep it beside the new one.
+    if (QFileInfo(file).isFile() && QFileInfo(file).size() > 0) {
+        QFile::remove(file + QStringLiteral(".bak"));
+        QFile::copy(file, file + QStringLiteral(".bak"));
+    }
     if (writeBuiltInTemplate(name)) {
         if (auto book = readTemplateBook(file))
             return {std::move(book), {}};

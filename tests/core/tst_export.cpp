@@ -418,6 +418,13 @@ private slots:
         QCOMPARE(opened.book->file, templ);
         QVERIFY(toExcel::readTemplateBook(templ));
         checkCells(exported(overviewFixture(), u"after.xlsx"_qs), overviewFixture());
+        // What was there is kept beside it.
+        QFile kept(templ + u".bak"_qs);
+        QCOMPARE(kept.exists(), !content.isEmpty());
+        if (!content.isEmpty()) {
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), content);
+        }
     }
 
     // When the template can be neither read nor written, nothing is exported and the message
