@@ -23,6 +23,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -314,6 +317,25 @@ private slots:
                 QCOMPARE(series[j].toObject().value(u"value"_qs).toDouble(), bars->barSets().at(j)->at(0));
             }
         }
+    }
+
+    // Inside the main window the columns take their shares of the main window's width less
+    // the left panel, though the view is shown before its sub-window is maximised.
+    void columnWidthsInsideTheMainWindow()
+    {
+        seedOverview();
+        QMainWindow main;
+        auto* area = new QMdiArea(&main);
+        main.setCentralWidget(area);
+        main.resize(1280, 800);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* view = new OverviewWindow;
+        area->addSubWindow(view)->showMaximized();
+        const int listArea = main.width() - view->findChild<QWidget*>(u"PicLEFT"_qs)->width();
+        const auto columns = views::overview::columns();
+        for (int c : {int(views::overview::Number), int(views::overview::Method)})
+            QCOMPARE(view->list()->columnWidth(c), int(listArea * columns[c].widthShare));
     }
 
     void modelKeepsItsContract()

@@ -49,8 +49,9 @@ void BarChartView::showChart(const views::BarChart& data)
         high = std::max(high, s.value);
     }
     m_categories->setCategories({data.label});
-    if (high <= low)
-        high = low + 1;
+    // Bars are whole yuan: a span of at least 5 keeps the axis ticks on whole numbers.
+    if (high - low < 5)
+        high = low + 5;
     m_values->setRange(low, high);
     m_values->applyNiceNumbers();
 }

@@ -181,8 +181,11 @@ void ListViewWindow::showLabels(const QVector<QPair<QString, QString>>& labels)
 
 void ListViewWindow::applyColumnWidths()
 {
-    // Fixed shares of the list area's width, taken once, when the view is first shown.
-    const int width = m_list->viewport()->width();
+    // Fixed shares of the list area's width, taken once, when the view is first shown: the
+    // main window's width less the left panel (inside the main window the view itself may
+    // not have its final size yet).
+    const int panel = m_panel->isVisibleTo(this) ? m_panel->width() : 0;
+    const int width = (window() != this ? window()->width() : this->width()) - panel;
     const views::ViewTable& t = m_model->table();
     if (width <= 0 || t.columnCount() == 0)
         return;
