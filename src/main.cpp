@@ -1,8 +1,8 @@
-#include "app/ProgramFolder.h"
-#include "app/Prompts.h"
-#include "app/SingleInstance.h"
-#include "app/ui/MessageBoxPrompts.h"
-#include "app/ui/StartUp.h"
+#include "StartUp.h"
+#include "base/ProgramFolder.h"
+#include "base/Prompts.h"
+#include "base/SingleInstance.h"
+#include "windowkit/MessageBoxPrompts.h"
 
 #include <QApplication>
 

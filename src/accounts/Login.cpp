@@ -2,7 +2,7 @@
 
 #include "accounts/PasswordHash.h"
 #include "accounts/RememberedLogin.h"
-#include "app/LoginState.h"
+#include "base/LoginState.h"
 #include "db/Conn.h"
 
 namespace Login {

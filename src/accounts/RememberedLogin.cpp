@@ -1,7 +1,7 @@
 #include "accounts/RememberedLogin.h"
 
 #include "accounts/SecretStore.h"
-#include "app/Profile.h"
+#include "base/Profile.h"
 
 namespace RememberedLogin {
 

@@ -1,8 +1,8 @@
 #include "db/Conn.h"
 
-#include "app/ChineseCodec.h"
-#include "app/LoginState.h"
-#include "app/NumberText.h"
+#include "base/ChineseCodec.h"
+#include "base/LoginState.h"
+#include "base/NumberText.h"
 #include "db/DatabaseName.h"
 #include "db/DatabaseSettings.h"
 #include "db/Schema.h"

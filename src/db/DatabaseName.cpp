@@ -1,6 +1,6 @@
 #include "db/DatabaseName.h"
 
-#include "app/ChineseCodec.h"
+#include "base/ChineseCodec.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "db/Odbc.h"
 
-#include "app/ChineseCodec.h"
-#include "app/NumberText.h"
+#include "base/ChineseCodec.h"
+#include "base/NumberText.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "income/IncomeStore.h"
 
-#include "app/Clock.h"
-#include "app/NumberText.h"
+#include "base/Clock.h"
+#include "base/NumberText.h"
 #include "db/Conn.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "lending/DecimalInputFilter.h"
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 
 #include <algorithm>
 #include <utility>

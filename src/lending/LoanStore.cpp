@@ -1,6 +1,6 @@
 #include "lending/LoanStore.h"
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 #include "db/Conn.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "lending/PlatformStore.h"
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 #include "db/Conn.h"
 
 using namespace conn;

@@ -1,6 +1,6 @@
 #include "lending/Schedule.h"
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TextOutput.h"
+#include "base/TextOutput.h"
 #include "lending/Schedule.h"
 
 #include <QString>

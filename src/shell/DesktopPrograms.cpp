@@ -1,6 +1,6 @@
 #include "shell/DesktopPrograms.h"
 
-#include "app/ProgramFolder.h"
+#include "base/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

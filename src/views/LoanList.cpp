@@ -1,6 +1,6 @@
 #include "views/LoanList.h"
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 #include "lending/RepayMethod.h"
 #include "views/Money.h"
 

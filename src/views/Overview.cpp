@@ -1,6 +1,6 @@
 #include "views/Overview.h"
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 #include "views/Money.h"
 
 namespace views::overview {

@@ -1,6 +1,6 @@
 #include "views/Statistics.h"
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 #include "views/Money.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "views/ViewSources.h"
 
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 #include "db/Conn.h"
 #include "views/Money.h"
 

@@ -1,4 +1,4 @@
-#include "app/NumberText.h"
+#include "base/NumberText.h"
 #include "lending/DecimalInputFilter.h"
 #include "lending/WholeNumberInputRules.h"
 

@@ -1,11 +1,11 @@
 #include "support/WorkbookCells.h"
 
-#include "app/ProgramFolder.h"
-#include "views/ExportCells.h"
-#include "views/ExportFolder.h"
-#include "views/ExportLayout.h"
-#include "views/ExportTemplates.h"
-#include "views/ExportWorkbook.h"
+#include "base/ProgramFolder.h"
+#include "export/ExportCells.h"
+#include "export/ExportFolder.h"
+#include "export/ExportLayout.h"
+#include "export/ExportTemplates.h"
+#include "export/ExportWorkbook.h"
 #include "views/LoanList.h"
 #include "views/Overview.h"
 #include "views/Statistics.h"
@@ -24,7 +24,7 @@ namespace {
 
 struct Fixture {
     views::ViewTable table;
-    views::ExportLayout layout;
+    toExcel::ExportLayout layout;
     QStringList hiddenTexts; // texts only the columns that are not exported hold
 };
 
@@ -53,7 +53,7 @@ Fixture overviewFixture(int rows = 3)
         {u"9003"_qs, u"3"_qs, u" 积木 盒子 "_qs, u"2016-12-20"_qs, u"33"_qs, u"200.00"_qs, u"190.00"_qs, u"10.00"_qs,
          u"0/0"_qs, u"到期还本付息"_qs, u"7003"_qs},
     };
-    return {tableOf(views::overview::columns(), all.mid(0, rows)), views::overviewExport(),
+    return {tableOf(views::overview::columns(), all.mid(0, rows)), toExcel::overviewExport(),
             {u"9001"_qs, u"9002"_qs, u"9003"_qs, u"7001"_qs, u"7002"_qs, u"7003"_qs}};
 }
 
@@ -71,7 +71,7 @@ Fixture loansFixture()
                          u"1月"_qs, u"5日"_qs, u"2016-11-05"_qs, u"2016-12-05"_qs, u"8%"_qs, u"0%"_qs, u"8.00%"_qs,
                          u"到期还本付息"_qs},
                     }),
-            views::loanListExport(),
+            toExcel::loanListExport(),
             {u"1030.00元"_qs, u"9999.50元"_qs, u"10日"_qs, u"20日"_qs, u"10.81%"_qs}};
 }
 
@@ -92,7 +92,7 @@ Fixture statisticsFixture()
         counts << row.value(LoanCount);
     if (table.rowCount() != 3 || counts != QStringList{u"3"_qs, u"2"_qs, u"1"_qs})
         qFatal("the statistics fixture has changed");
-    return {table, views::statisticsExport(), {}};
+    return {table, toExcel::statisticsExport(), {}};
 }
 
 QByteArray fileBytes(const QString& path)
@@ -190,7 +190,7 @@ class TestExport : public QObject {
     // the mapped columns, numbers as numbers, each in its column's format.
     void checkCells(const WorkbookCells& cells, const Fixture& fixture)
     {
-        const views::ExportLayout& layout = fixture.layout;
+        const toExcel::ExportLayout& layout = fixture.layout;
         const WorkbookCells templ = templateCells(layout.templateName);
         const auto book = toExcel::readTemplateBook(path(u"builtin-"_qs + layout.templateName + u".xltx"_qs));
         QCOMPARE(cells.workbookContentType,
@@ -296,7 +296,7 @@ private slots:
     void builtInTemplatesFitTheLists()
     {
         QFETCH(Fixture, fixture);
-        const views::ExportLayout& layout = fixture.layout;
+        const toExcel::ExportLayout& layout = fixture.layout;
         const QVector<views::Column>& columns = fixture.table.columns;
         QVERIFY(toExcel::writeMissingTemplates());
         const QString file = toExcel::templatePath(layout.templateName);
@@ -433,7 +433,7 @@ private slots:
     {
         writeBytes(path(u"xlt"_qs), "a file where the folder belongs");
         const QString out = path(u"out.xlsx"_qs);
-        const QString error = toExcel::exportTable(overviewFixture().table, views::overviewExport(), out);
+        const QString error = toExcel::exportTable(overviewFixture().table, toExcel::overviewExport(), out);
         QVERIFY2(error.contains(QDir::toNativeSeparators(toExcel::templatePath(u"jcda"_qs))), qPrintable(error));
         QVERIFY(!QFileInfo::exists(out));
         QVERIFY(!toExcel::writeMissingTemplates());
@@ -443,7 +443,7 @@ private slots:
     {
         QVERIFY(toExcel::writeMissingTemplates());
         const QString out = path(u"no-such-folder/out.xlsx"_qs);
-        const QString error = toExcel::exportTable(overviewFixture().table, views::overviewExport(), out);
+        const QString error = toExcel::exportTable(overviewFixture().table, toExcel::overviewExport(), out);
         QVERIFY2(error.contains(QDir::toNativeSeparators(out)), qPrintable(error));
         QVERIFY(!QFileInfo::exists(out));
         QVERIFY(QDir(path(u"no-such-folder"_qs)).isEmpty() || !QFileInfo::exists(path(u"no-such-folder"_qs)));

@@ -2,9 +2,9 @@
 #include "accounts/RememberedLogin.h"
 #include "accounts/ScramblePassword.h"
 #include "accounts/SecretStore.h"
-#include "app/ChineseCodec.h"
-#include "app/Profile.h"
-#include "app/ProgramFolder.h"
+#include "base/ChineseCodec.h"
+#include "base/Profile.h"
+#include "base/ProgramFolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "views/ReportCli.h"
+#include "report/ReportCli.h"
 
 #include <QTest>
 

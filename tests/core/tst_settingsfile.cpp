@@ -1,7 +1,7 @@
-#include "app/ChineseCodec.h"
-#include "app/Profile.h"
-#include "app/ProgramFolder.h"
-#include "app/SingleInstance.h"
+#include "base/ChineseCodec.h"
+#include "base/Profile.h"
+#include "base/ProgramFolder.h"
+#include "base/SingleInstance.h"
 
 #include <QFile>
 #include <QTemporaryDir>

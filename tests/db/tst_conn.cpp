@@ -1,7 +1,7 @@
 #include "support/TestDatabase.h"
 
-#include "app/LoginState.h"
-#include "app/NumberText.h"
+#include "base/LoginState.h"
+#include "base/NumberText.h"
 #include "db/Conn.h"
 #include "db/DatabaseSettings.h"
 

@@ -1,6 +1,6 @@
 #include "support/TestDatabase.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "db/DbError.h"
 #include "income/IncomeStore.h"
 

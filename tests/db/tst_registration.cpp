@@ -2,9 +2,9 @@
 
 #include "accounts/PasswordHash.h"
 #include "accounts/Registration.h"
-#include "app/LoginState.h"
-#include "app/Profile.h"
-#include "app/ProgramFolder.h"
+#include "base/LoginState.h"
+#include "base/Profile.h"
+#include "base/ProgramFolder.h"
 #include "db/Conn.h"
 #include "db/DatabaseSettings.h"
 #include "db/Schema.h"

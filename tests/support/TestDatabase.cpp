@@ -1,6 +1,6 @@
 #include "TestDatabase.h"
 
-#include "app/LoginState.h"
+#include "base/LoginState.h"
 #include "db/Conn.h"
 #include "db/DatabaseSettings.h"
 #include "db/Odbc.h"

@@ -1,6 +1,6 @@
 #include "support/WorkbookCells.h"
 
-#include "views/ExportWorkbook.h"
+#include "export/ExportWorkbook.h"
 
 #include <QDir>
 #include <QFile>

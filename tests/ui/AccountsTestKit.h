@@ -9,10 +9,12 @@
 
 #include "accounts/PasswordHash.h"
 #include "accounts/SecretStore.h"
-#include "app/LoginState.h"
-#include "app/ProgramFolder.h"
+#include "base/LoginState.h"
+#include "base/ProgramFolder.h"
 #include "db/Conn.h"
-#include "shell/ProgramEnd.h"
+#include "shell/MainWindow.h"
+#include "windowkit/DialogOpeners.h"
+#include "windowkit/ProgramEnd.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -73,12 +75,15 @@ struct Fixture {
         setSecretStore(&keyring);
         ProgramEnd::setHandler([this] { ++programEnds; });
         loginState() = LoginState{};
+        // As the program's start-up does: a login opens the main window.
+        dialogOpeners().mainWindow = &MainWindow::openAfterLogin;
     }
     ~Fixture()
     {
         deleteAllWindows();
         conn::CloseConnection();
         ProgramEnd::setHandler({});
+        dialogOpeners().mainWindow = {};
         setSecretStore(nullptr);
         loginState() = LoginState{};
     }

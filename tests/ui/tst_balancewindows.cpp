@@ -2,12 +2,12 @@
 #include "support/TestDatabase.h"
 #include "support/ViewWindowKit.h"
 
-#include "app/Clock.h"
-#include "app/LoginState.h"
+#include "base/Clock.h"
+#include "base/LoginState.h"
 #include "views/Statistics.h"
+#include "views/ui/MonthlyWindow.h"
+#include "views/ui/StatisticsWindow.h"
 #include "views/ui/ViewTableModel.h"
-#include "views/ui/frm1GZGL.h"
-#include "views/ui/frmJC.h"
 
 #include <QAction>
 #include <QComboBox>

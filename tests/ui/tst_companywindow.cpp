@@ -2,8 +2,8 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 
-#include "app/LoginState.h"
-#include "income/ui/frmGSXX.h"
+#include "base/LoginState.h"
+#include "income/ui/CompanyWindow.h"
 
 #include <QGroupBox>
 #include <QPushButton>

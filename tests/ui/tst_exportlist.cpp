@@ -2,20 +2,20 @@
 #include "support/TestDatabase.h"
 #include "support/WorkbookCells.h"
 
-#include "app/Clock.h"
-#include "app/LoginState.h"
-#include "app/ProgramFolder.h"
-#include "views/ExportFolder.h"
-#include "views/ExportLayout.h"
-#include "views/ExportTemplates.h"
-#include "views/ExportWorkbook.h"
+#include "base/Clock.h"
+#include "base/LoginState.h"
+#include "base/ProgramFolder.h"
+#include "export/ExportFolder.h"
+#include "export/ExportLayout.h"
+#include "export/ExportTemplates.h"
+#include "export/ExportWorkbook.h"
+#include "export/ui/ExportOpener.h"
+#include "export/ui/ExportToExcel.h"
 #include "views/Overview.h"
-#include "views/ui/ExportOpener.h"
-#include "views/ui/ExportToExcel.h"
+#include "views/ui/LoanListWindow.h"
+#include "views/ui/OverviewWindow.h"
+#include "views/ui/StatisticsWindow.h"
 #include "views/ui/ViewTableModel.h"
-#include "views/ui/frmGK.h"
-#include "views/ui/frmJC.h"
-#include "views/ui/frmJCDA.h"
 
 #include <QAction>
 #include <QDir>
@@ -152,7 +152,7 @@ private slots:
     void eachExportIsANewWorkbook()
     {
         for (int i = 0; i < 2; ++i)
-            listExporter()(nullptr, overviewRows(), views::overviewExport());
+            toExcel::exportList(nullptr, overviewRows(), toExcel::overviewExport());
         QCOMPARE(m_prompts->count(), 0);
         QCOMPARE(m_opener.opened.size(), 2);
         QVERIFY(m_opener.opened[0] != m_opener.opened[1]);
@@ -170,7 +170,7 @@ private slots:
     void noSpreadsheetApplicationSaysWhereTheFileIs()
     {
         m_opener.answer = false;
-        listExporter()(nullptr, overviewRows(), views::overviewExport());
+        toExcel::exportList(nullptr, overviewRows(), toExcel::overviewExport());
         QCOMPARE(m_opener.opened.size(), 1);
         const QString file = m_opener.opened[0];
         QVERIFY(QFileInfo(file).isFile());
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(xlt.open(QIODevice::WriteOnly));
         xlt.close();
         ProgramFolder::setPath(program);
-        listExporter()(nullptr, overviewRows(), views::overviewExport());
+        toExcel::exportList(nullptr, overviewRows(), toExcel::overviewExport());
         QCOMPARE(m_opener.opened, QStringList());
         QCOMPARE(exportedFiles(exportsFolder()), QStringList());
         QCOMPARE(m_prompts->summary(),
@@ -212,16 +212,16 @@ private slots:
         m_db = std::make_unique<TestDatabase>();
         loginState().CompanyName = u"测试公司"_qs;
         seed();
-        views::ExportLayout layout;
+        toExcel::ExportLayout layout;
         if (view == 0) {
             m_window = std::make_unique<OverviewWindow>();
-            layout = views::overviewExport();
+            layout = toExcel::overviewExport();
         } else if (view == 1) {
             m_window = std::make_unique<LoanListWindow>();
-            layout = views::loanListExport();
+            layout = toExcel::loanListExport();
         } else {
             m_window = std::make_unique<StatisticsWindow>();
-            layout = views::statisticsExport();
+            layout = toExcel::statisticsExport();
         }
         m_window->resize(1200, 700);
         m_window->show();

@@ -2,8 +2,8 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 
-#include "app/Clock.h"
-#include "income/ui/frmDWSZ.h"
+#include "base/Clock.h"
+#include "income/ui/IncomeWindow.h"
 
 #include <QLabel>
 #include <QPushButton>

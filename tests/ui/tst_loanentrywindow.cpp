@@ -2,11 +2,11 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 
-#include "app/Clock.h"
-#include "app/LoginState.h"
-#include "app/NumberText.h"
+#include "base/Clock.h"
+#include "base/LoginState.h"
+#include "base/NumberText.h"
 #include "lending/LoanStore.h"
-#include "lending/ui/frmGRJL.h"
+#include "lending/ui/LoanEntryWindow.h"
 
 #include <QDateEdit>
 #include <QElapsedTimer>

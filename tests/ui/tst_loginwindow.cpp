@@ -1,8 +1,8 @@
 #include "AccountsTestKit.h"
 
 #include "accounts/ScramblePassword.h"
-#include "accounts/ui/frmLogin.h"
-#include "app/Profile.h"
+#include "accounts/ui/LoginWindow.h"
+#include "base/Profile.h"
 
 #include <QComboBox>
 #include <QEventLoop>

@@ -1,11 +1,11 @@
 #include "AccountsTestKit.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
+#include "shell/AboutBox.h"
 #include "shell/DesktopPrograms.h"
-#include "shell/DialogOpeners.h"
-#include "shell/MDIfrm.h"
-#include "shell/ViewMakers.h"
-#include "shell/frmAbout.h"
+#include "shell/MainWindow.h"
+#include "windowkit/DialogOpeners.h"
+#include "windowkit/ViewMakers.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -1,11 +1,11 @@
 #include "AccountsTestKit.h"
 
 #include "accounts/ScramblePassword.h"
-#include "accounts/ui/frmLogin.h"
-#include "accounts/ui/frmMMXG.h"
-#include "app/Profile.h"
+#include "accounts/ui/LoginWindow.h"
+#include "accounts/ui/PasswordWindow.h"
+#include "base/Profile.h"
 #include "db/Schema.h"
-#include "shell/MDIfrm.h"
+#include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QComboBox>

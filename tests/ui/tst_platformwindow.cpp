@@ -2,8 +2,8 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 
-#include "lending/ui/frmGRJL.h"
-#include "lending/ui/frmSHRY.h"
+#include "lending/ui/LoanEntryWindow.h"
+#include "lending/ui/PlatformWindow.h"
 
 #include <QPushButton>
 #include <QTest>

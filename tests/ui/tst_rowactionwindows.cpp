@@ -1,14 +1,14 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 
-#include "app/Clock.h"
-#include "app/LoginState.h"
-#include "shell/RowMenus.h"
+#include "base/Clock.h"
+#include "base/LoginState.h"
 #include "views/LoanList.h"
 #include "views/Overview.h"
+#include "views/ui/LoanListWindow.h"
+#include "views/ui/OverviewWindow.h"
 #include "views/ui/ViewTableModel.h"
-#include "views/ui/frmGK.h"
-#include "views/ui/frmJCDA.h"
+#include "windowkit/RowMenus.h"
 
 #include <QAction>
 #include <QMainWindow>

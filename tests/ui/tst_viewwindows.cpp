@@ -3,15 +3,15 @@
 #include "support/TestDatabase.h"
 #include "support/ViewWindowKit.h"
 
-#include "app/Clock.h"
-#include "app/LoginState.h"
+#include "base/Clock.h"
+#include "base/LoginState.h"
 #include "db/Conn.h"
-#include "shell/DialogOpeners.h"
+#include "views/ui/LoanListWindow.h"
+#include "views/ui/MonthlyWindow.h"
+#include "views/ui/OverviewWindow.h"
+#include "views/ui/StatisticsWindow.h"
 #include "views/ui/ViewTableModel.h"
-#include "views/ui/frm1GZGL.h"
-#include "views/ui/frmGK.h"
-#include "views/ui/frmJC.h"
-#include "views/ui/frmJCDA.h"
+#include "windowkit/DialogOpeners.h"
 
 #include <QAbstractItemModelTester>
 #include <QBarSeries>

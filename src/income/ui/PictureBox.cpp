@@ -1,6 +1,6 @@
 #include "income/ui/PictureBox.h"
 
-#include "app/ProgramFolder.h"
+#include "base/ProgramFolder.h"
 
 #include <QLabel>
 #include <QPixmap>

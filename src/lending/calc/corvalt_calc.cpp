@@ -1,6 +1,6 @@
 #include "lending/ScheduleCli.h"
 
-#include "app/TextOutput.h"
+#include "base/TextOutput.h"
 
 #include <QCoreApplication>
 

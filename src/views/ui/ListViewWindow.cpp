@@ -1,12 +1,12 @@
 #include "views/ui/ListViewWindow.h"
 
-#include "app/LoginState.h"
-#include "app/Prompts.h"
+#include "base/LoginState.h"
+#include "base/Prompts.h"
 #include "db/DbError.h"
 #include "db/Odbc.h"
-#include "shell/DialogOpeners.h"
-#include "shell/RowMenus.h"
 #include "views/ui/ViewTableModel.h"
+#include "windowkit/DialogOpeners.h"
+#include "windowkit/RowMenus.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -268,10 +268,9 @@ void ListViewWindow::hideToolbar()
 void ListViewWindow::exportList()
 {
     const ListExporter& exporter = listExporter();
-    const views::ExportLayout layout = exportLayout();
-    if (!exporter || layout.templateName.isEmpty())
+    if (!exporter)
         return;
     showBusy();
-    exporter(this, m_model->table(), layout);
+    exporter(this, m_model->table());
     hideBusy();
 }

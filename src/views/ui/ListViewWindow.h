@@ -1,6 +1,5 @@
 #pragma once
 
-#include "views/ExportLayout.h"
 #include "views/ViewTable.h"
 
 #include <QWidget>
@@ -18,7 +17,8 @@ class ViewTableModel;
 // white left panel PicLEFT, the list ListView1 over a ViewTableModel, the busy panel picLOAD,
 // and the main window's hidden menu popped up over the list.
 // Exports a view's list (set by the export's start-up code; nothing happens while unset).
-using ListExporter = std::function<void(QWidget* view, const views::ViewTable& table, const views::ExportLayout& layout)>;
+// The exporter knows each view's place in its spreadsheet template by the view's objectName.
+using ListExporter = std::function<void(QWidget* view, const views::ViewTable& table)>;
 ListExporter& listExporter();
 
 class ListViewWindow : public QWidget {
@@ -57,9 +57,6 @@ protected:
     // The loan (jcxq.JLID) of a list row, which a double-click opens in the loan window;
     // 0 for lists whose rows are not loans.
     virtual int loanIdOfRow(int /*row*/) const { return 0; }
-    // The list's place in its spreadsheet template (toolbar button 6 exports it there).
-    // An empty template name: the list is not exported.
-    virtual views::ExportLayout exportLayout() const { return {}; }
     // A widget between the toolbar and the list, across the list's width (a chart).
     void insertAboveList(QWidget* widget, int stretch);
     // For views without the toolbar.

@@ -1,10 +1,10 @@
 #include "views/ui/RegisterViews.h"
 
-#include "shell/ViewMakers.h"
-#include "views/ui/frm1GZGL.h"
-#include "views/ui/frmGK.h"
-#include "views/ui/frmJC.h"
-#include "views/ui/frmJCDA.h"
+#include "views/ui/LoanListWindow.h"
+#include "views/ui/MonthlyWindow.h"
+#include "views/ui/OverviewWindow.h"
+#include "views/ui/StatisticsWindow.h"
+#include "windowkit/ViewMakers.h"
 
 void registerViews()
 {

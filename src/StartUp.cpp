@@ -1,0 +1,39 @@
+#include "StartUp.h"
+
+#include "accounts/KeychainSecretStore.h"
+#include "accounts/SecretStore.h"
+#include "accounts/ui/LoginWindow.h"
+#include "export/ui/ExportToExcel.h"
+#include "income/ui/CompanyWindow.h"
+#include "income/ui/IncomeWindow.h"
+#include "lending/ui/LoanEntryWindow.h"
+#include "lending/ui/PlatformWindow.h"
+#include "shell/MainWindow.h"
+#include "views/ui/RegisterViews.h"
+#include "windowkit/Artwork.h"
+#include "windowkit/DialogOpeners.h"
+
+#include <QApplication>
+
+namespace StartUp {
+
+void showFirstWindow()
+{
+    static KeychainSecretStore keyring;
+    setSecretStore(&keyring);
+    QApplication::setWindowIcon(Artwork::programIcon());
+    // The dialogs that the main window's menus and the views' toolbars open.
+    DialogOpeners& openers = dialogOpeners();
+    openers.loanEntry = &LoanEntryWindow::open;
+    openers.platforms = &PlatformWindow::open;
+    registerViews();
+    openers.income = &IncomeWindow::open;
+    openers.company = &CompanyWindow::open;
+    openers.mainWindow = &MainWindow::openAfterLogin;
+    toExcel::installListExport(); // 导出Excel of the list views; writes missing templates
+    // The login window prepares the program folder before it reads the settings file.
+    auto* login = new LoginWindow;
+    login->show();
+}
+
+} // namespace StartUp

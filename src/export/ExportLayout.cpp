@@ -1,0 +1,31 @@
+#include "export/ExportLayout.h"
+
+namespace toExcel {
+
+ExportLayout overviewExport()
+{
+    return {QStringLiteral("jcda"), 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}};
+}
+
+ExportLayout loanListExport()
+{
+    return {QStringLiteral("jcmx"), 4, {1, 2, 3, 5, 6, 7, 9, 10, 11, 12, 14}};
+}
+
+ExportLayout statisticsExport()
+{
+    return {QStringLiteral("mztj"), 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
+}
+
+std::optional<ExportLayout> layoutOfView(const QString& viewObjectName)
+{
+    if (viewObjectName == u"frmGK")
+        return overviewExport();
+    if (viewObjectName == u"frmJCDA")
+        return loanListExport();
+    if (viewObjectName == u"frmJC")
+        return statisticsExport();
+    return std::nullopt;
+}
+
+} // namespace toExcel

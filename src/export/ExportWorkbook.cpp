@@ -1,0 +1,475 @@
+#include "export/ExportWorkbook.h"
+
+#include "export/ExportCells.h"
+#include "export/ExportTemplates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+namespace toExcel {
+
+namespace {
+
+const QString ContentTypesPart = QStringLiteral("[Content_Types].xml");
+const QString TemplateMainType =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml");
+const QString WorkbookMainType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml");
+const QString XmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+// Far beyond any template; a larger file is taken for a broken one rather than read into memory.
+constexpr qint64 MaxTemplateBytes = 64 * 1024 * 1024;
+
+// Part names compare without case, as the package format has it.
+bool samePart(const QString& a, const QString& b)
+{
+    return !b.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+const ZipPart* findPart(const TemplateBook& book, const QString& name)
+{
+    for (const ZipPart& part : book.parts) {
+        if (samePart(part.name, name))
+            return &part;
+    }
+    return nullptr;
+}
+
+QString folderOf(const QString& part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return slash < 0 ? QString() : part.left(slash);
+}
+
+// A relationship's target as a part name: absolute, or relative to the folder of its source.
+QString resolvePart(const QString& sourceFolder, const QString& target)
+{
+    if (target.startsWith(u'/'))
+        return QDir::cleanPath(target.mid(1));
+    return QDir::cleanPath(sourceFolder.isEmpty() ? target : sourceFolder + u'/' + target);
+}
+
+QString relationshipsOf(const QString& part)
+{
+    const QString folder = folderOf(part);
+    const QString file = part.mid(folder.isEmpty() ? 0 : folder.size() + 1);
+    return (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") + file + QStringLiteral(".rels");
+}
+
+struct Relationship {
+    QString id;
+    QString type;
+    QString target;
+};
+
+std::optional<QVector<Relationship>> readRelationships(const QByteArray& xml)
+{
+    QVector<Relationship> relationships;
+    QXmlStreamReader in(xml);
+    while (!in.atEnd()) {
+        if (in.readNext() == QXmlStreamReader::StartElement && in.name() == u"Relationship") {
+            const QXmlStreamAttributes a = in.attributes();
+            relationships.append({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(), a.value(QLatin1String("Target")).toString()});
+        }
+    }
+    if (in.hasError())
+        return std::nullopt;
+    return relationships;
+}
+
+// The relationship ids of the workbook's sheets, in tab order.
+std::optional<QStringList> sheetIds(const QByteArray& workbookXml)
+{
+    QStringList ids;
+    QXmlStreamReader in(workbookXml);
+    while (!in.atEnd()) {
+        if (in.readNext() != QXmlStreamReader::StartElement || in.name() != u"sheet")
+            continue;
+        for (const QXmlStreamAttribute& a : in.attributes()) {
+            if (a.name() == u"id" && !a.namespaceUri().isEmpty())
+                ids << a.value().toString();
+        }
+    }
+    if (in.hasError())
+        return std::nullopt;
+    return ids;
+}
+
+// Whether xml is well formed and, when element is given, holds that element.
+bool readable(const QByteArray& xml, QStringView element = {})
+{
+    QXmlStreamReader in(xml);
+    bool found = element.isEmpty();
+    while (!in.atEnd()) {
+        if (in.readNext() == QXmlStreamReader::StartElement && in.name() == element)
+            found = true;
+    }
+    return found && !in.hasError();
+}
+
+// Copies an XML part token by token, so that the caller can change or leave out elements on
+// the way. Namespace declarations and prefixes stay as the part has them.
+class XmlCopy {
+public:
+    XmlCopy(const QByteArray& xml, QIODevice* device)
+        : in(xml)
+        , out(device)
+    {
+    }
+
+    void copyToken()
+    {
+        switch (in.tokenType()) {
+        case QXmlStreamReader::StartDocument:
+            out.writeStartDocument(QStringLiteral("1.0"), true);
+            break;
+        case QXmlStreamReader::StartElement:
+            copyStartElement(in.attributes());
+            break;
+        default:
+            out.writeCurrentToken(in);
+        }
+    }
+
+    void copyStartElement(const QXmlStreamAttributes& attributes)
+    {
+        const QXmlStreamNamespaceDeclarations declarations = in.namespaceDeclarations();
+        // Declarations made before the start tag go on the next element; closing the parent's
+        // start tag first keeps them off the parent.
+        if (!declarations.isEmpty())
+            out.writeCharacters(QString());
+        for (const QXmlStreamNamespaceDeclaration& d : declarations) {
+            if (d.prefix().isEmpty())
+                out.writeDefaultNamespace(d.namespaceUri().toString());
+            else
+                out.writeNamespace(d.namespaceUri().toString(), d.prefix().toString());
+        }
+        out.writeStartElement(in.namespaceUri().toString(), in.name().toString());
+        out.writeAttributes(attributes);
+    }
+
+    bool ok() const { return !in.hasError() && !out.hasError(); }
+
+    QXmlStreamReader in;
+    QXmlStreamWriter out;
+};
+
+// The package's list of content types, the workbook now of a workbook rather than a template.
+bool writeContentTypes(const QByteArray& xml, const QString& leftOutPart, QIODevice* device)
+{
+    XmlCopy x(xml, device);
+    while (!x.in.atEnd()) {
+        x.in.readNext();
+        if (x.in.isStartElement() && x.in.name() == u"Override") {
+            const QXmlStreamAttributes attributes = x.in.attributes();
+            if (samePart(attributes.value(QLatin1String("PartName")).toString().mid(1), leftOutPart)) {
+                x.in.skipCurrentElement();
+                continue;
+            }
+            QXmlStreamAttributes changed;
+            for (const QXmlStreamAttribute& a : attributes) {
+                if (a.name() == u"ContentType" && a.value() == TemplateMainType)
+                    changed.append(a.qualifiedName().toString(), WorkbookMainType);
+                else
+                    changed.append(a);
+            }
+            x.copyStartElement(changed);
+            continue;
+        }
+        x.copyToken();
+    }
+    return x.ok();
+}
+
+bool writeRelationshipsWithout(const QByteArray& xml, const QString& leftOutPart, const QString& folder,
+                               QIODevice* device)
+{
+    XmlCopy x(xml, device);
+    while (!x.in.atEnd()) {
+        x.in.readNext();
+        if (x.in.isStartElement() && x.in.name() == u"Relationship"
+            && samePart(resolvePart(folder, x.in.attributes().value(QLatin1String("Target")).toString()), leftOutPart)) {
+            x.in.skipCurrentElement();
+            continue;
+        }
+        x.copyToken();
+    }
+    return x.ok();
+}
+
+// The list's rows, from layout.firstRow on. A column's cells take the format the template
+// gives that column.
+void writeRows(QXmlStreamWriter& out, const QString& ns, const views::ViewTable& table,
+               const toExcel::ExportLayout& layout, const QHash<int, QString>& columnStyles)
+{
+    const int columns = int(layout.columns.size());
+    QVector<QString> names(columns + 1);
+    QVector<QString> styles(columns + 1);
+    for (int c = 1; c <= columns; ++c) {
+        names[c] = columnName(c);
+        styles[c] = columnStyles.value(c);
+    }
+    for (int i = 0; i < table.rowCount(); ++i) {
+        const QString row = QString::number(layout.firstRow + i);
+        out.writeStartElement(ns, QStringLiteral("row"));
+        out.writeAttribute(QStringLiteral("r"), row);
+        for (int c = 1; c <= columns; ++c) {
+            const QString text = xmlText(table.cell(i, layout.columns[c - 1]));
+            if (text.isEmpty() && styles[c].isEmpty())
+                continue;
+            out.writeStartElement(ns, QStringLiteral("c"));
+            out.writeAttribute(QStringLiteral("r"), names[c] + row);
+            if (!styles[c].isEmpty())
+                out.writeAttribute(QStringLiteral("s"), styles[c]);
+            if (text.isEmpty()) {
+                // a formatted empty cell, so that borders run on through the row
+            } else if (isPlainNumber(text)) {
+                out.writeTextElement(ns, QStringLiteral("v"), text);
+            } else {
+                out.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
+                out.writeStartElement(ns, QStringLiteral("is"));
+                out.writeStartElement(ns, QStringLiteral("t"));
+                if (text != text.trimmed())
+                    out.writeAttribute(XmlNamespace, QStringLiteral("space"), QStringLiteral("preserve"));
+                out.writeCharacters(text);
+                out.writeEndElement();
+                out.writeEndElement();
+            }
+            out.writeEndElement();
+        }
+        out.writeEndElement();
+    }
+}
+
+// Merged ranges above the list stay; one reaching into the list's rows would swallow its cells.
+void copyMergeCells(XmlCopy& x, int firstRow)
+{
+    const QString ns = x.in.namespaceUri().toString();
+    QStringList kept;
+    while (x.in.readNextStartElement()) {
+        if (x.in.name() == u"mergeCell") {
+            const QString range = x.in.attributes().value(QLatin1String("ref")).toString();
+            const int last = lastRowOfRange(range);
+            if (last > 0 && last < firstRow)
+                kept << range;
+        }
+        x.in.skipCurrentElement();
+    }
+    if (kept.isEmpty())
+        return; // an empty list of merged ranges is not allowed
+    x.out.writeStartElement(ns, QStringLiteral("mergeCells"));
+    x.out.writeAttribute(QStringLiteral("count"), QString::number(kept.size()));
+    for (const QString& range : kept) {
+        x.out.writeEmptyElement(ns, QStringLiteral("mergeCell"));
+        x.out.writeAttribute(QStringLiteral("ref"), range);
+    }
+    x.out.writeEndElement();
+}
+
+// TemplateSheet: the template's rows above layout.firstRow, then the list's rows.
+bool writeSheet(const QByteArray& xml, const views::ViewTable& table, const toExcel::ExportLayout& layout,
+                QIODevice* device)
+{
+    XmlCopy x(xml, device);
+    QXmlStreamReader& in = x.in;
+    QStringList open; // the elements entered, from the root
+    QHash<int, QString> columnStyles;
+    int row = 0;
+    while (!in.atEnd()) {
+        in.readNext();
+        if (in.isStartElement()) {
+            const QStringView name = in.name();
+            const QString parent = open.size() == 2 ? open[1] : QString();
+            if (open.size() == 1 && name == u"dimension") {
+                // The used range grows with the list; the applications work it out themselves.
+                in.skipCurrentElement();
+                continue;
+            }
+            if (open.size() == 1 && name == u"mergeCells") {
+                copyMergeCells(x, layout.firstRow);
+                continue;
+            }
+            if (parent == u"cols" && name == u"col") {
+                const QXmlStreamAttributes a = in.attributes();
+                const QString style = a.value(QLatin1String("style")).toString();
+                const int max = qMin(a.value(QLatin1String("max")).toInt(), int(layout.columns.size()));
+                for (int c = qMax(1, a.value(QLatin1String("min")).toInt()); c <= max && !style.isEmpty(); ++c)
+                    columnStyles.insert(c, style);
+            }
+            if (parent == u"sheetData" && name == u"row") {
+                bool numbered = false;
+                const int r = in.attributes().value(QLatin1String("r")).toInt(&numbered);
+                row = numbered ? r : row + 1;
+                if (row >= layout.firstRow) {
+                    in.skipCurrentElement();
+                    continue;
+                }
+            }
+            open << name.toString();
+        } else if (in.isEndElement()) {
+            if (open.size() == 2 && open[1] == u"sheetData")
+                writeRows(x.out, in.namespaceUri().toString(), table, layout, columnStyles);
+            open.removeLast();
+        }
+        x.copyToken();
+    }
+    return x.ok();
+}
+
+} // namespace
+
+std::optional<TemplateBook> readTemplateBook(const QString& file)
+{
+    if (!QFileInfo(file).isFile())
+        return std::nullopt;
+    TemplateBook book;
+    book.file = file;
+    QuaZip zip(file);
+    if (!zip.open(QuaZip::mdUnzip))
+        return std::nullopt;
+    qint64 total = 0;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info))
+            return std::nullopt;
+        if (info.name.endsWith(u'/'))
+            continue;
+        total += qint64(info.uncompressedSize);
+        if (total > MaxTemplateBytes)
+            return std::nullopt;
+        QuaZipFile entry(&zip);
+        if (!entry.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QByteArray data = entry.readAll();
+        entry.close(); // checks the entry's CRC
+        if (entry.getZipError() != UNZ_OK || quint64(data.size()) != info.uncompressedSize)
+            return std::nullopt;
+        book.parts.append({info.name, data});
+    }
+    if (zip.getZipError() != UNZ_OK)
+        return std::nullopt;
+
+    const ZipPart* types = findPart(book, ContentTypesPart);
+    const ZipPart* packageRels = findPart(book, QStringLiteral("_rels/.rels"));
+    if (!types || !packageRels || !readable(types->data, u"Types"))
+        return std::nullopt;
+    const auto rootRelationships = readRelationships(packageRels->data);
+    if (!rootRelationships)
+        return std::nullopt;
+    QString workbookName;
+    for (const Relationship& r : *rootRelationships) {
+        if (r.type.endsWith(u"/officeDocument")) {
+            workbookName = resolvePart({}, r.target);
+            break;
+        }
+    }
+    const ZipPart* workbook = findPart(book, workbookName);
+    if (!workbook)
+        return std::nullopt;
+    const QString folder = folderOf(workbook->name);
+    const ZipPart* workbookRels = findPart(book, relationshipsOf(workbook->name));
+    const auto ids = sheetIds(workbook->data);
+    if (!workbookRels || !ids)
+        return std::nullopt;
+    const auto relationships = readRelationships(workbookRels->data);
+    if (!relationships)
+        return std::nullopt;
+    book.workbookRelsPart = workbookRels->name;
+    // The first worksheet in tab order; chart sheets have no cells.
+    for (const QString& id : *ids) {
+        for (const Relationship& r : *relationships) {
+            if (r.id == id && r.type.endsWith(u"/worksheet") && book.sheetPart.isEmpty()) {
+                if (const ZipPart* sheet = findPart(book, resolvePart(folder, r.target)))
+                    book.sheetPart = sheet->name;
+            }
+        }
+    }
+    for (const Relationship& r : *relationships) {
+        if (r.type.endsWith(u"/calcChain"))
+            book.calcChainPart = resolvePart(folder, r.target);
+    }
+    const ZipPart* sheet = findPart(book, book.sheetPart);
+    if (!sheet || !readable(sheet->data, u"sheetData"))
+        return std::nullopt;
+    return book;
+}
+
+OpenedTemplate OpenTemplate(const QString& name)
+{
+    const QString file = templatePath(name);
+    if (auto book = readTemplateBook(file))
+        return {std::move(book), {}};
+    // The file may be someone's own work that we cannot read: keep it beside the new one.
+    if (QFileInfo(file).isFile() && QFileInfo(file).size() > 0) {
+        QFile::remove(file + QStringLiteral(".bak"));
+        QFile::copy(file, file + QStringLiteral(".bak"));
+    }
+    if (writeBuiltInTemplate(name)) {
+        if (auto book = readTemplateBook(file))
+            return {std::move(book), {}};
+    }
+    return {std::nullopt, QStringLiteral("模板文件 %1 无法读取，也无法用内置模板重新写入，导出已停止。")
+                              .arg(QDir::toNativeSeparators(file))};
+}
+
+QString writeWorkbook(const TemplateBook& book, const views::ViewTable& table, const toExcel::ExportLayout& layout,
+                      const QString& file)
+{
+    if (layout.firstRow < 1 || qint64(layout.firstRow) + table.rowCount() - 1 > MaxRows)
+        return QStringLiteral("列表有 %1 行，超出了工作表的行数上限，导出已停止。").arg(table.rowCount());
+    const QString failed = QStringLiteral("无法写入导出文件 %1，导出已停止。").arg(QDir::toNativeSeparators(file));
+    // Written under a temporary name and renamed when complete: a failed export leaves no file.
+    QSaveFile out(file);
+    QuaZip zip(&out);
+    if (!zip.open(QuaZip::mdCreate))
+        return failed;
+    // The content types first, where the applications put them.
+    QVector<const ZipPart*> order;
+    for (const ZipPart& part : book.parts)
+        samePart(part.name, ContentTypesPart) ? order.prepend(&part) : order.append(&part);
+    bool ok = true;
+    for (const ZipPart* part : order) {
+        if (samePart(part->name, book.calcChainPart))
+            continue;
+        QuaZipFile entry(&zip);
+        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(part->name))) {
+            ok = false;
+            break;
+        }
+        if (samePart(part->name, ContentTypesPart))
+            ok = writeContentTypes(part->data, book.calcChainPart, &entry);
+        else if (samePart(part->name, book.workbookRelsPart))
+            ok = writeRelationshipsWithout(part->data, book.calcChainPart, folderOf(folderOf(part->name)), &entry);
+        else if (samePart(part->name, book.sheetPart))
+            ok = writeSheet(part->data, table, layout, &entry);
+        else
+            ok = entry.write(part->data) == part->data.size();
+        entry.close();
+        if (!ok || entry.getZipError() != ZIP_OK) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok)
+        out.cancelWriting();
+    zip.close();
+    if (!ok || zip.getZipError() != ZIP_OK)
+        return failed;
+    return {};
+}
+
+QString exportTable(const views::ViewTable& table, const toExcel::ExportLayout& layout, const QString& file)
+{
+    const OpenedTemplate opened = OpenTemplate(layout.templateName);
+    if (!opened.book)
+        return opened.error;
+    return writeWorkbook(*opened.book, table, layout, file);
+}
+
+} // namespace toExcel

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "export/ExportLayout.h"
+#include "views/ViewTable.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+// toExcel: a list goes into a new workbook made from its spreadsheet template. The template
+// is read, never written to (the user's saves go to the new file), the rows above the
+// layout's first row are kept as the template has them, and the list's rows follow.
+namespace toExcel {
+
+struct ZipPart {
+    QString name;
+    QByteArray data;
+};
+
+// A template (or workbook) file read into memory.
+struct TemplateBook {
+    QString file;
+    QVector<ZipPart> parts;
+    QString sheetPart;    // TemplateSheet: the part of the first worksheet
+    QString calcChainPart; // formula order cache; left out of exports, the application rebuilds it
+    QString workbookRelsPart;
+};
+
+// Reads a .xltx/.xlsx file; nothing when it is missing or not a workbook with a worksheet.
+std::optional<TemplateBook> readTemplateBook(const QString& file);
+
+struct OpenedTemplate {
+    std::optional<TemplateBook> book;
+    QString error; // the message for the user when there is no book
+};
+// Reads "xlt/<name>.xltx". A missing or unreadable template is first written again from the
+// built-in one; when that fails too, error names the file.
+OpenedTemplate OpenTemplate(const QString& name);
+
+// Writes book to file as a workbook (.xlsx) with table's rows placed by layout: list row i
+// goes to sheet row layout.firstRow + i, sheet column k + 1 gets list column layout.columns[k].
+// Returns the message for the user, empty on success; a failed write leaves no file.
+QString writeWorkbook(const TemplateBook& book, const views::ViewTable& table, const toExcel::ExportLayout& layout,
+                      const QString& file);
+
+// OpenTemplate, then writeWorkbook.
+QString exportTable(const views::ViewTable& table, const toExcel::ExportLayout& layout, const QString& file);
+
+} // namespace toExcel

@@ -1,0 +1,76 @@
+#include "export/ui/ExportToExcel.h"
+
+#include "base/Prompts.h"
+#include "export/ExportFolder.h"
+#include "export/ExportTemplates.h"
+#include "export/ExportWorkbook.h"
+#include "export/ui/ExportOpener.h"
+#include "views/ui/ListViewWindow.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QWidget>
+
+namespace {
+
+const QString ErrorTitle = QStringLiteral("错误提示");
+
+void tell(QWidget* parent, const QString& text, const QString& title, Prompts::Icon icon) noexcept
+{
+    try {
+        prompts().message(parent, text, title, icon);
+    } catch (...) {
+        // Nothing is left to tell the user with.
+    }
+}
+
+} // namespace
+
+namespace toExcel {
+
+void ShowWorkbook(QWidget* parent, const QString& file)
+{
+    if (workbookOpener().open(file))
+        return;
+    tell(parent,
+         QStringLiteral("没有找到能打开电子表格的程序。导出的工作簿已保存在：\n%1").arg(QDir::toNativeSeparators(file)),
+         QStringLiteral("提示"), Prompts::Icon::Information);
+}
+
+void exportList(QWidget* view, const views::ViewTable& table, const toExcel::ExportLayout& layout) noexcept
+{
+    try {
+        const QString file = newExportFile(layout.templateName, QDateTime::currentDateTime());
+        if (file.isEmpty()) {
+            tell(view,
+                 QStringLiteral("无法创建导出文件夹 %1，导出已停止。").arg(QDir::toNativeSeparators(exportsFolder())),
+                 ErrorTitle, Prompts::Icon::Warning);
+            return;
+        }
+        const QString error = exportTable(table, layout, file);
+        if (!error.isEmpty()) {
+            tell(view, error, ErrorTitle, Prompts::Icon::Warning);
+            return;
+        }
+        ShowWorkbook(view, file);
+    } catch (...) {
+        // Out of memory, most likely, on a very long list.
+        tell(view, QStringLiteral("导出时发生内部错误，导出已停止。"), ErrorTitle, Prompts::Icon::Warning);
+    }
+}
+
+void exportView(QWidget* view, const views::ViewTable& table) noexcept
+{
+    if (!view)
+        return;
+    if (const std::optional<ExportLayout> layout = layoutOfView(view->objectName()))
+        exportList(view, table, *layout);
+}
+
+void installListExport()
+{
+    listExporter() = &exportView;
+    writeMissingTemplates();
+}
+
+} // namespace toExcel

@@ -1,0 +1,309 @@
+#include "report/ReportCli.h"
+
+#include "base/LoginState.h"
+#include "base/NumberText.h"
+#include "base/TextOutput.h"
+#include "db/Conn.h"
+#include "db/DatabaseName.h"
+#include "export/ExportWorkbook.h"
+#include "views/LoanList.h"
+#include "views/Monthly.h"
+#include "views/Overview.h"
+#include "views/Statistics.h"
+#include "views/ViewSources.h"
+
+#include <QRegularExpression>
+
+#include <functional>
+
+namespace {
+
+enum Option { User, View, Today, All, Platform, Search, Json, Xlsx, Help };
+
+struct OptionInfo {
+    Option option;
+    QString name;
+    bool takesValue;
+};
+
+const QVector<OptionInfo>& knownOptions()
+{
+    static const QVector<OptionInfo> known = {
+        {User, u"user"_qs, true},       {View, u"view"_qs, true},         {Today, u"today"_qs, true},
+        {All, u"all"_qs, false},        {Platform, u"platform"_qs, true}, {Search, u"search"_qs, true},
+        {Json, u"json"_qs, false},      {Xlsx, u"xlsx"_qs, true},         {Help, u"help"_qs, false},
+    };
+    return known;
+}
+
+struct ViewInfo {
+    QString name;
+    QVector<Option> filters; // the options beyond --user, --view, --today and --json
+    std::function<ReportOutput(const ReportRequest&)> produce;
+};
+
+ReportOutput overviewReport(const ReportRequest& r)
+{
+    views::OverviewFilter filter;
+    if (r.search)
+        filter = views::OverviewFilter::forSearch(views::overview::searchText(*r.search));
+    else if (r.platform)
+        filter = views::OverviewFilter::forPlatform(*r.platform);
+    const auto result = views::overview::compute(views::readOverview(filter, !r.all, r.today));
+    return {u"overview"_qs, result.table, result.labels, result.chart};
+}
+
+ReportOutput loansReport(const ReportRequest& r)
+{
+    const auto result = views::loanlist::compute(views::readLoans(r.platform));
+    return {u"loans"_qs, result.table, result.labels, std::nullopt};
+}
+
+ReportOutput statsReport(const ReportRequest&)
+{
+    return {u"stats"_qs, views::statistics::compute(views::readStatistics(views::readPlatformNames())), {},
+            std::nullopt};
+}
+
+ReportOutput monthlyReport(const ReportRequest& r)
+{
+    auto result = views::monthly::compute(views::readMonthly(r.today.year(), 0));
+    return {u"monthly"_qs, std::move(result.table), {}, std::move(result.chart)};
+}
+
+const QVector<ViewInfo>& knownViews()
+{
+    static const QVector<ViewInfo> known = {
+        {u"overview"_qs, {All, Platform, Search}, overviewReport},
+        {u"loans"_qs, {Platform}, loansReport},
+        {u"stats"_qs, {}, statsReport},
+        {u"monthly"_qs, {}, monthlyReport},
+    };
+    return known;
+}
+
+const ViewInfo* findView(const QString& name)
+{
+    for (const ViewInfo& v : knownViews()) {
+        if (v.name == name)
+            return &v;
+    }
+    return nullptr;
+}
+
+QStringList viewNames()
+{
+    QStringList names;
+    for (const ViewInfo& v : knownViews())
+        names << v.name;
+    return names;
+}
+
+// The views with a spreadsheet template.
+std::optional<toExcel::ExportLayout> exportLayoutOf(const QString& view)
+{
+    if (view == u"overview")
+        return toExcel::overviewExport();
+    if (view == u"loans")
+        return toExcel::loanListExport();
+    if (view == u"stats")
+        return toExcel::statisticsExport();
+    return std::nullopt;
+}
+
+QString got(const QString& value) { return u" (got \""_qs + value + u"\")"_qs; }
+
+} // namespace
+
+ReportParseResult parseReportArguments(const QStringList& arguments, const QDate& today)
+{
+    ReportParseResult parsed;
+    ReportRequest& r = parsed.request;
+    r.today = today;
+    QVector<Option> given;
+    auto fail = [&](const QString& message) {
+        parsed.error = message;
+        return parsed;
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        const OptionInfo* info = nullptr;
+        for (const OptionInfo& s : knownOptions()) {
+            if (arg == u"--"_qs + s.name)
+                info = &s;
+        }
+        if (!info)
+            return fail(u"unknown option \""_qs + arg + u'"');
+        if (given.contains(info->option))
+            return fail(arg + u" is given twice"_qs);
+        given << info->option;
+        QString value;
+        if (info->takesValue) {
+            if (i + 1 >= arguments.size())
+                return fail(arg + u" needs a value"_qs);
+            value = arguments[++i];
+        }
+        switch (info->option) {
+        case User:
+            r.user = value;
+            break;
+        case View:
+            r.view = value;
+            break;
+        case Today:
+            r.today = QDate::fromString(value, u"yyyy-MM-dd"_qs);
+            if (!r.today.isValid())
+                return fail(u"--today must be a date yyyy-mm-dd"_qs + got(value));
+            break;
+        case All:
+            r.all = true;
+            break;
+        case Platform:
+            r.platform = value;
+            break;
+        case Search: {
+            // What the amount box accepts: digits and at most one point.
+            static const QRegularExpression amount(u"^(\\d+\\.?\\d*|\\.\\d*)$"_qs);
+            if (!amount.match(value).hasMatch())
+                return fail(u"--search must be an amount made of digits and at most one point"_qs + got(value));
+            r.search = value;
+            break;
+        }
+        case Json:
+            r.json = true;
+            break;
+        case Xlsx:
+            if (value.isEmpty())
+                return fail(u"--xlsx needs a file name"_qs);
+            r.xlsx = value;
+            break;
+        case Help:
+            r.help = true;
+            break;
+        }
+    }
+    if (r.help)
+        return parsed;
+    if (!given.contains(User))
+        return fail(u"--user is required"_qs);
+    const QString problem = DatabaseName::problem(r.user);
+    if (!problem.isEmpty())
+        return fail(u"--user: "_qs + problem);
+    if (!given.contains(View))
+        return fail(u"--view is required (one of "_qs + viewNames().join(u", "_qs) + u')');
+    const ViewInfo* view = findView(r.view);
+    if (!view)
+        return fail(u"--view must be one of "_qs + viewNames().join(u", "_qs) + got(r.view));
+    for (const OptionInfo& s : knownOptions()) {
+        const bool filter = s.option == All || s.option == Platform || s.option == Search;
+        if (filter && given.contains(s.option) && !view->filters.contains(s.option))
+            return fail(u"--"_qs + s.name + u" does not apply to --view "_qs + r.view);
+    }
+    if (r.xlsx && !exportLayoutOf(r.view))
+        return fail(u"--xlsx does not apply to --view "_qs + r.view);
+    if (r.xlsx && r.json)
+        return fail(u"--xlsx writes a workbook and cannot be combined with --json"_qs);
+    if (r.search && r.platform)
+        return fail(u"--search looks through every platform and cannot be combined with --platform"_qs);
+    return parsed;
+}
+
+QString reportUsage()
+{
+    return u"usage: corvalt-report --user NAME --view overview|loans|stats|monthly [options]\n"
+           "  --user NAME        the ledger (the user's database)\n"
+           "  --view VIEW        overview: the open instalments; loans: the loans by platform;\n"
+           "                     stats: the statistics per platform; monthly: this year month by month\n"
+           "  --today DATE       today's date, yyyy-mm-dd (default: the real date); monthly: its year\n"
+           "  --all              overview: every open instalment, not only this month's and overdue\n"
+           "  --platform NAME    overview: that platform's instalments; loans: that platform's loans\n"
+           "  --search AMOUNT    overview: the instalments whose amount contains AMOUNT\n"
+           "  --json             one JSON object instead of a table\n"
+           "  --xlsx FILE        overview, loans, stats: write the list into its spreadsheet template as\n"
+           "                     the workbook FILE instead of printing\n"
+           "Exit status: 0 done, 1 the server or the user cannot be reached or FILE cannot be written,\n"
+           "2 bad options.\n"_qs;
+}
+
+ReportOutput produceReport(const ReportRequest& request)
+{
+    {
+        conn::ScopedConnection server(conn::ConnectionKind::Server);
+        const auto found = conn::SharedConnection().execute(
+            u"select schema_name from information_schema.schemata where schema_name=?"_qs, {request.user});
+        if (found.rows.isEmpty())
+            throw DbError(u"用户“"_qs + request.user + u"”不存在。"_qs);
+    }
+    loginState().CurrentUser = request.user;
+    return findView(request.view)->produce(request);
+}
+
+QString writeReportWorkbook(const ReportOutput& output, const QString& file)
+{
+    return toExcel::exportTable(output.table, exportLayoutOf(output.view).value(), file);
+}
+
+QString reportTable(const ReportOutput& output)
+{
+    const views::ViewTable& t = output.table;
+    QVector<int> shown;
+    for (int c = 0; c < t.columnCount(); ++c) {
+        if (!t.columns[c].hidden())
+            shown << c;
+    }
+    QVector<int> widths;
+    for (int c : shown) {
+        int w = TextOutput::displayWidth(t.columns[c].header);
+        for (const QStringList& row : t.rows)
+            w = qMax(w, TextOutput::displayWidth(row.value(c)));
+        widths << w;
+    }
+    QString out;
+    auto line = [&](const std::function<QString(int)>& text) {
+        QStringList parts;
+        for (int k = 0; k < shown.size(); ++k)
+            parts << TextOutput::padded(text(shown[k]), widths[k], false);
+        out += parts.join(u"  "_qs).trimmed() + u'\n';
+    };
+    line([&](int c) { return t.columns[c].header; });
+    for (const QStringList& row : t.rows)
+        line([&](int c) { return row.value(c); });
+    out += u'\n';
+    for (const auto& [name, text] : output.labels)
+        out += TextOutput::padded(name, 9, false) + u' ' + text + u'\n';
+    if (output.chart) {
+        out += u'\n' + output.chart->label + u'\n';
+        for (const views::BarSeries& s : output.chart->series)
+            out += u"  "_qs + s.legend + u'\n';
+    }
+    return out;
+}
+
+QString reportJson(const ReportOutput& output)
+{
+    using TextOutput::jsonString;
+    const views::ViewTable& t = output.table;
+    QStringList headers;
+    for (const views::Column& c : t.columns)
+        headers << jsonString(c.header);
+    QString out = u"{\"view\":"_qs + jsonString(output.view) + u",\"columns\":["_qs + headers.join(u',') + u"],\"rows\":["_qs;
+    for (int r = 0; r < t.rowCount(); ++r) {
+        QStringList cells;
+        for (const QString& cell : t.rows[r])
+            cells << jsonString(cell);
+        out += (r ? u",["_qs : u"["_qs) + cells.join(u',') + u']';
+    }
+    out += u"],\"labels\":{"_qs;
+    QStringList labels;
+    for (const auto& [name, text] : output.labels)
+        labels << jsonString(name) + u':' + jsonString(text);
+    out += labels.join(u',') + u'}';
+    if (output.chart) {
+        QStringList series;
+        for (const views::BarSeries& s : output.chart->series)
+            series << u"{\"legend\":"_qs + jsonString(s.legend) + u",\"value\":"_qs + NumberText::plain(s.value) + u'}';
+        out += u",\"chart\":{\"label\":"_qs + jsonString(output.chart->label) + u",\"series\":["_qs
+            + series.join(u',') + u"]}"_qs;
+    }
+    return out + u'}';
+}

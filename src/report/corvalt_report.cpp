@@ -1,0 +1,40 @@
+#include "base/Clock.h"
+#include "base/TextOutput.h"
+#include "db/DbError.h"
+#include "report/ReportCli.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using TextOutput::write;
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const ReportParseResult parsed = parseReportArguments(app.arguments().mid(1), Clock::today());
+    if (!parsed.error.isEmpty()) {
+        write(stderr, u"corvalt-report: "_qs + parsed.error + u" (see --help)\n"_qs);
+        return 2;
+    }
+    if (parsed.request.help) {
+        write(stdout, reportUsage());
+        return 0;
+    }
+    try {
+        const ReportOutput output = produceReport(parsed.request);
+        if (parsed.request.xlsx) {
+            const QString error = writeReportWorkbook(output, *parsed.request.xlsx);
+            if (!error.isEmpty()) {
+                write(stderr, u"corvalt-report: "_qs + error + u'\n');
+                return 1;
+            }
+            return 0;
+        }
+        write(stdout, parsed.request.json ? reportJson(output) + u'\n' : reportTable(output));
+    } catch (const DbError& e) {
+        write(stderr, u"corvalt-report: "_qs + e.message() + u'\n');
+        return 1;
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}

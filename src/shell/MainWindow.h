@@ -1,0 +1,69 @@
+#pragma once
+
+#include "shell/DesktopPrograms.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+
+// The frame after the login (MDIfrm). Holds one view at a time as its child (openView), opens
+// the program's dialogs modally, and asks before the program ends.
+//
+// Menu items and toolbar buttons are QActions found by their objectNames (mungk, munGZGL,
+// munGsxx, myyl, xzjk, ptsz, munDwsz, munGJL, munZTL, munMMXG, munXTBZ, munGY, munTc);
+// the menus are QMenus munDacz, munXtsz, munYhgl, munBZ; the toolbar is Toolbar1 (nine
+// actions, separators included, in the order of its buttons) and the status bar StatusBar1
+// with the labels Panel1 to Panel5.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    // What follows a successful login: the frame, maximised, made under the splash, with
+    // 总体概况 (frmGK) open.
+    static void openAfterLogin();
+
+    // Replaces the active child by a fresh view named objectName ("frmGK", "frmJCDA", "frmJC",
+    // "frm1GZGL"; see ViewMakers.h), loading it under the splash. Returns the view, or null
+    // (after showing why) when making it threw: the frame is then left without a child.
+    QWidget* openView(const QString& objectName);
+    QMdiArea* mdiArea() const { return m_area; }
+
+    // The modal dialogs of the menus. Those of other areas come through dialogOpeners().
+    void openLoanEntry();
+    void openPlatforms();
+    void openCompany();
+    void openPasswordChange();
+    void openAbout();
+    void showHelp();
+    void startCalculator();
+    void startTextEditor();
+    // The exit question; Yes ends the program.
+    void askExit();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAction* addAction(QMenu* menu, const QString& name, const QString& text);
+    void buildMenus();
+    void buildToolbar();
+    void buildStatusBar();
+    bool confirmExit();
+    void startDesktopProgram(DesktopPrograms::Kind kind);
+
+    QMdiArea* m_area = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    QAction* m_toolbarItem = nullptr;
+    QLabel* m_companyPanel = nullptr;
+    QLabel* m_operatorPanel = nullptr;
+    QLabel* m_datePanel = nullptr;
+    QAction* m_viewActions[4] = {};
+    bool m_ending = false;
+    bool m_openingView = false;
+};

@@ -1,0 +1,89 @@
+#include "views/ui/MonthlyWindow.h"
+
+#include "base/Clock.h"
+#include "base/Prompts.h"
+#include "db/DbError.h"
+#include "views/Monthly.h"
+#include "views/RowActions.h"
+#include "views/ViewSources.h"
+#include "views/ui/BarChartView.h"
+#include "views/ui/RowActionWiring.h"
+#include "views/ui/ViewTableModel.h"
+
+#include <QTreeView>
+
+MonthlyWindow::MonthlyWindow(QWidget* parent)
+    : ListViewWindow(QStringLiteral("frm1GZGL"), 0, QStringLiteral("XG4"), parent)
+{
+    hideToolbar();
+    m_chart = new BarChartView(this);
+    m_chart->setMinimumHeight(3015 / 15);
+    insertAboveList(m_chart, 0);
+    connectRowMenuItem(this, QStringLiteral("XG4"), QStringLiteral("xgbyye"), [this] { changeMonthBalance(); });
+    connectRowMenuItem(this, QStringLiteral("XG4"), QStringLiteral("xgncye"), [this] { changeYearStartBalance(); });
+    Tubiao();
+}
+
+void MonthlyWindow::refill() { Tubiao(); }
+
+void MonthlyWindow::Tubiao()
+{
+    const QString kept = selectedKey();
+    views::monthly::Result result;
+    try {
+        result = views::monthly::compute(views::readMonthly(Clock::today().year(), m_startBalance));
+    } catch (const DbError& e) {
+        showError(e);
+        return;
+    }
+    m_startBalance = result.startBalance;
+    showTable(std::move(result.table), kept);
+    m_chart->showChart(result.chart);
+}
+
+std::optional<std::pair<int, double>> MonthlyWindow::askBalance()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return std::nullopt;
+    // Both balance actions ask with the same words.
+    const auto value = askRowValue(this, RowActions::balanceQuestion());
+    if (!value) {
+        selectRow(row);
+        list()->setFocus();
+        return std::nullopt;
+    }
+    return std::pair{row + 1, *value};
+}
+
+void MonthlyWindow::changeMonthBalance()
+{
+    const auto asked = askBalance();
+    if (!asked)
+        return;
+    const auto [month, value] = *asked;
+    try {
+        RowActions::setMonthBalance(Clock::today().year(), month, value, Clock::today());
+    } catch (const DbError& e) {
+        showError(e);
+    }
+    Tubiao();
+    selectRow(month - 1);
+    list()->setFocus();
+}
+
+void MonthlyWindow::changeYearStartBalance()
+{
+    const auto asked = askBalance();
+    if (!asked)
+        return;
+    const auto [month, value] = *asked;
+    try {
+        RowActions::setYearStartBalance(Clock::today().year(), value);
+    } catch (const DbError& e) {
+        showError(e);
+    }
+    Tubiao();
+    selectRow(month - 1);
+    list()->setFocus();
+}

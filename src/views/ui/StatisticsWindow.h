@@ -1,0 +1,25 @@
+#pragma once
+
+#include "views/ui/ListViewWindow.h"
+
+class QComboBox;
+
+// Per-platform statistics (frmJC): the totals row, then one row per platform. Combo1 only
+// recomputes the list, whatever entry is chosen. 修改余额 (XG2) pops up over platform rows.
+class StatisticsWindow : public ListViewWindow {
+    Q_OBJECT
+public:
+    explicit StatisticsWindow(QWidget* parent = nullptr);
+
+    void FillStatistics();
+    void refill() override;
+
+protected:
+    bool mayPopUpRowMenu() const override;
+
+private:
+    void fill(const QString& keptKey);
+    void changeBalance();
+
+    QComboBox* m_platforms = nullptr;
+};

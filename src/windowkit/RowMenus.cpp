@@ -1,0 +1,61 @@
+#include "windowkit/RowMenus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+namespace RowMenus {
+
+namespace {
+
+struct Item {
+    const char16_t* name; // objectName; a separator when text is empty
+    const char16_t* text;
+};
+
+struct MenuLayout {
+    const char16_t* name;
+    const char16_t* caption;
+    QVector<Item> items;
+};
+
+const QVector<MenuLayout>& layouts()
+{
+    static const QVector<MenuLayout> all = {
+        {u"XG1", u"修改1", {{u"qdhk", u"确定回款"}, {u"fen", u""}, {u"XGLX", u"修改利息"}}},
+        {u"XG2", u"修改2", {{u"xgye", u"修改余额"}}},
+        {u"XG3", u"修改3", {{u"zqzr", u"债权转让"}}},
+        {u"XG4", u"修改4", {{u"xgbyye", u"修改本月余额"}, {u"fen1", u""}, {u"xgncye", u"修改年初余额"}}},
+    };
+    return all;
+}
+
+} // namespace
+
+QMenu* menu(QWidget* view, const QString& name)
+{
+    QWidget* owner = view->window();
+    if (auto* existing = owner->findChild<QMenu*>(name, Qt::FindDirectChildrenOnly))
+        return existing;
+    for (const MenuLayout& layout : layouts()) {
+        if (name != QStringView(layout.name))
+            continue;
+        auto* m = new QMenu(QString::fromUtf16(layout.caption), owner);
+        m->setObjectName(name);
+        for (const Item& item : layout.items) {
+            QAction* action = QStringView(item.text).isEmpty() ? m->addSeparator()
+                                                                : m->addAction(QString::fromUtf16(item.text));
+            action->setObjectName(QString::fromUtf16(item.name));
+        }
+        return m;
+    }
+    return nullptr;
+}
+
+QAction* item(QWidget* view, const QString& menuName, const QString& itemName)
+{
+    QMenu* m = menu(view, menuName);
+    return m ? m->findChild<QAction*>(itemName) : nullptr;
+}
+
+} // namespace RowMenus
