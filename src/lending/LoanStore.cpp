@@ -80,7 +80,8 @@ void takeFromPlatformBalance(const LoanTerms& terms)
 {
     if (terms.amount < 0)
         return;
-    OpenForEdit(QStringLiteral("select * from ptsz where 平台名称=?"), {terms.platform});
+    // Locked: a receipt credited by another copy of the program at the same moment is kept.
+    OpenForEdit(QStringLiteral("select * from ptsz where 平台名称=? for update"), {terms.platform});
     Recordset& rs = SharedRecordset();
     if (rs.eof())
         return;
@@ -89,6 +90,32 @@ void takeFromPlatformBalance(const LoanTerms& terms)
     const double updated = left < 0 ? terms.reward : left + terms.reward;
     rs.setValue(QStringLiteral("可用余额"), NumberText::amount(updated));
     rs.update();
+}
+
+bool hasCollectionHistory(int loanId)
+{
+    OpenReadOnly(QStringLiteral("select count(*) from dsmx where jgid=? and 是否还款 in ('是','转')"), {loanId});
+    return SharedRecordset().number(0) > 0;
+}
+
+// Read inside the caller's connection; locks the loan and platform rows when lock is set.
+BalanceRefund refundOf(int loanId, bool lock)
+{
+    const QString forUpdate = lock ? QStringLiteral(" for update") : QString();
+    OpenReadOnly(QStringLiteral("select 平台名称, 借出金额, 奖励金额 from jcxq where jlid=?") + forUpdate, {loanId});
+    if (SharedRecordset().eof())
+        return {};
+    BalanceRefund refund;
+    refund.platform = SharedRecordset().text(0);
+    const double amount = SharedRecordset().number(1);
+    const double reward = SharedRecordset().number(2);
+    if (amount <= 0 || hasCollectionHistory(loanId))
+        return {};
+    OpenReadOnly(QStringLiteral("select count(*) from ptsz where 平台名称=?") + forUpdate, {refund.platform});
+    if (SharedRecordset().number(0) == 0)
+        return {};
+    refund.amount = NumberText::roundToCents(amount - reward);
+    return refund.amount > 0 ? refund : BalanceRefund{};
 }
 
 } // namespace
@@ -128,10 +155,22 @@ SaveResult SaveLoan(const LoanTerms& terms, const QList<ScheduleRow>& rows, Save
     return result;
 }
 
-bool DeleteLoan(int loanId)
+BalanceRefund RefundOnDelete(int loanId)
+{
+    ScopedConnection connection;
+    return refundOf(loanId, false);
+}
+
+bool DeleteLoan(int loanId, bool giveBack)
 {
     ScopedConnection connection;
     Transaction transaction;
+    if (giveBack) {
+        const BalanceRefund refund = refundOf(loanId, true);
+        if (refund.amount > 0)
+            ExecuteStatement(QStringLiteral("update ptsz set 可用余额=可用余额+? where 平台名称=?"),
+                             {NumberText::amount(refund.amount), refund.platform});
+    }
     const int removed = ExecuteStatement(QStringLiteral("delete from jcxq where jlid=?"), {loanId});
     ExecuteStatement(QStringLiteral("delete from dsmx where jgid=?"), {loanId});
     transaction.commit();
@@ -141,8 +180,7 @@ bool DeleteLoan(int loanId)
 bool HasCollectionHistory(int loanId)
 {
     ScopedConnection connection;
-    OpenReadOnly(QStringLiteral("select count(*) from dsmx where jgid=? and 是否还款 in ('是','转')"), {loanId});
-    return SharedRecordset().number(0) > 0;
+    return hasCollectionHistory(loanId);
 }
 
 std::optional<StoredLoan> LoadLoan(int loanId)

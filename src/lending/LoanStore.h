@@ -28,8 +28,20 @@ struct SaveResult {
 // instalment rows, whatever their state; the platform balance is not touched.
 SaveResult SaveLoan(const LoanTerms& terms, const QList<ScheduleRow>& rows, SaveMode mode, int editLoanId);
 
+// What saving the loan took from its platform's available balance and deleting it may give
+// back: the amount less the reward, for a loan none of whose instalments was received or
+// transferred, on a platform that still exists. 0 when there is nothing to give back.
+// (When the balance was short at saving, it was lowered by less; the user is asked first.)
+struct BalanceRefund {
+    QString platform;
+    double amount = 0;
+};
+BalanceRefund RefundOnDelete(int loanId);
+
 // Removes the loan and every dsmx row of it; false when the loan row was already gone.
-bool DeleteLoan(int loanId);
+// With giveBack, also adds RefundOnDelete (worked out again inside the transaction, from the
+// rows as they are then) to the platform's 可用余额, in the same transaction.
+bool DeleteLoan(int loanId, bool giveBack = false);
 
 // Whether the loan has instalments already received ("是") or transferred ("转"), which a
 // modification would discard.

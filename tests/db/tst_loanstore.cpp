@@ -1,9 +1,15 @@
 #include "support/TestDatabase.h"
 
+#include "db/Conn.h"
 #include "db/DbError.h"
+#include "db/Odbc.h"
 #include "lending/LoanStore.h"
 
 #include <QTest>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace LoanStore;
 
@@ -123,6 +129,85 @@ private slots:
         QCOMPARE(db.scalar(u"select count(*) from dsmx where jgid=?"_qs, {id}), u"0"_qs);
         QCOMPARE(db.scalar(u"select count(*) from dsmx where jgid=?"_qs, {keep}), u"3"_qs);
         QCOMPARE(db.rows(u"select JLID from jcxq"_qs), QStringList(QString::number(keep)));
+    }
+
+    // A loan deleted before anything came back of it may give back what saving it took.
+    void deleteGivesBackWhatSavingTook_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("reward");
+        QTest::addColumn<QString>("history"); // state given to instalment 1/3, "" for none
+        QTest::addColumn<bool>("giveBack");
+        QTest::addColumn<QString>("refund");
+        QTest::addColumn<QString>("balanceAfter");
+        // 20000 before saving.
+        QTest::addRow("plain loan") << 1000.0 << 0.0 << u""_qs << true << u"1000.00"_qs << u"20000.00"_qs;
+        QTest::addRow("reward kept out") << 1000.0 << 50.0 << u""_qs << true << u"950.00"_qs << u"20000.00"_qs;
+        QTest::addRow("user says no") << 1000.0 << 0.0 << u""_qs << false << u"1000.00"_qs << u"19000.00"_qs;
+        QTest::addRow("received instalment") << 1000.0 << 0.0 << u"是"_qs << true << u"0.00"_qs << u"19000.00"_qs;
+        QTest::addRow("transferred instalment") << 1000.0 << 0.0 << u"转"_qs << true << u"0.00"_qs << u"19000.00"_qs;
+        QTest::addRow("reward above the amount") << 10.0 << 50.0 << u""_qs << true << u"0.00"_qs << u"20040.00"_qs;
+        QTest::addRow("negative amount took nothing") << -1000.0 << 0.0 << u""_qs << true << u"0.00"_qs
+                                                      << u"20000.00"_qs;
+    }
+    void deleteGivesBackWhatSavingTook()
+    {
+        QFETCH(double, amount);
+        QFETCH(double, reward);
+        QFETCH(QString, history);
+        QFETCH(bool, giveBack);
+        QFETCH(QString, refund);
+        QFETCH(QString, balanceAfter);
+        TestDatabase db;
+        db.exec(u"insert into ptsz (平台名称, 网址, 可用余额) values ('人人贷', 'x', 20000)"_qs);
+        const int id = save(monthlyLoan(amount, reward));
+        if (!history.isEmpty())
+            db.exec(u"update dsmx set 是否还款=? where 期号='1/3'"_qs, {history});
+        const BalanceRefund offered = RefundOnDelete(id);
+        QCOMPARE(QString::asprintf("%.2f", offered.amount), refund);
+        QCOMPARE(offered.platform, offered.amount > 0 ? u"人人贷"_qs : QString());
+        QVERIFY(DeleteLoan(id, giveBack));
+        QCOMPARE(db.scalar(u"select 可用余额 from ptsz"_qs), balanceAfter);
+        QCOMPARE(db.scalar(u"select count(*) from dsmx"_qs), u"0"_qs);
+    }
+
+    void deleteOfALoanWhosePlatformIsGoneGivesNothingBack()
+    {
+        TestDatabase db;
+        db.exec(u"insert into ptsz (平台名称, 网址, 可用余额) values ('宜人贷', 'x', 500)"_qs);
+        const int id = save(monthlyLoan(1000));
+        QCOMPARE(RefundOnDelete(id).amount, 0.0);
+        QVERIFY(DeleteLoan(id, true));
+        QCOMPARE(db.scalar(u"select 可用余额 from ptsz"_qs), u"500.00"_qs);
+    }
+
+    // Another copy of the program credits the platform while a loan is being saved: the loan
+    // waits for it and takes its amount from the credited balance, so nothing is lost.
+    void savingWaitsForAConcurrentCredit()
+    {
+        TestDatabase db;
+        db.exec(u"insert into ptsz (平台名称, 网址, 可用余额) values ('人人贷', 'x', 20000)"_qs);
+        const QString connectionText = conn::connectionText(conn::ConnectionKind::Server) + u";database="_qs + db.name();
+        std::promise<void> locked;
+        std::thread other([&] {
+            odbc::Connection c;
+            c.open(connectionText, odbc::Connection::Encoding::Utf8);
+            c.setAutoCommit(false);
+            c.execute(u"update ptsz set 可用余额=可用余额+50"_qs);
+            locked.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            c.commit();
+            c.close();
+        });
+        locked.get_future().wait();
+        try {
+            save(monthlyLoan(1000));
+        } catch (...) {
+            other.join();
+            throw;
+        }
+        other.join();
+        QCOMPARE(db.scalar(u"select 可用余额 from ptsz"_qs), u"19050.00"_qs);
     }
 
     void failedSaveLeavesNothing()

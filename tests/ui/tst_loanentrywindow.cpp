@@ -463,6 +463,32 @@ private slots:
         QCOMPARE(m_db->scalar(u"select JLID from jcxq"_qs), QString::number(id));
     }
 
+    // Deleting a mistyped loan asks whether the platform gets back what saving it took.
+    void deletingAsksToGiveTheAmountBack_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("balance");
+        QTest::addRow("yes") << true << u"12050.00"_qs;
+        QTest::addRow("no") << false << u"2050.00"_qs;
+    }
+    void deletingAsksToGiveTheAmountBack()
+    {
+        QFETCH(bool, yes);
+        QFETCH(QString, balance);
+        seedPlatform(u"安心宝"_qs, 0, u"12"_qs, u"0"_qs, u"12050"_qs);
+        const int id = store(storedTerms(u"安心宝"_qs));
+        QCOMPARE(m_db->scalar(u"select 可用余额 from ptsz"_qs), u"2050.00"_qs);
+        openWindow(id);
+        m_prompts->answerQuestions({yes});
+        QTest::mouseClick(button("cmdSC"), Qt::LeftButton);
+        QCOMPARE(m_prompts->summary(),
+                 QStringList({u"question|保存该借款时从平台“安心宝”的可用余额中扣除了 10000.00 元（借出金额减奖励金额）。"
+                              "删除借款时是否把这笔钱退回到可用余额？|提示|question"_qs,
+                              u"message|债权信息删除成功！|恭喜|information"_qs}));
+        QCOMPARE(m_db->scalar(u"select count(*) from jcxq"_qs), u"0"_qs);
+        QCOMPARE(m_db->scalar(u"select 可用余额 from ptsz"_qs), balance);
+    }
+
     void afterDeletingTheWindowAddsLoans()
     {
         seedPlatform(u"人人贷"_qs, 2, u"10"_qs);

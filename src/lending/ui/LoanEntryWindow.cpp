@@ -437,7 +437,16 @@ void LoanEntryWindow::deleteLoan()
     bool deleted = false;
     if (m_editLoanId > 0) {
         try {
-            deleted = LoanStore::DeleteLoan(m_editLoanId);
+            // A loan deleted before anything came back of it was most likely mistyped: what
+            // saving it took from the platform may go back.
+            const LoanStore::BalanceRefund refund = LoanStore::RefundOnDelete(m_editLoanId);
+            const bool giveBack = refund.amount > 0
+                && prompts().question(this,
+                                      QStringLiteral("保存该借款时从平台“%1”的可用余额中扣除了 %2 元（借出金额减奖励金额）。"
+                                                     "删除借款时是否把这笔钱退回到可用余额？")
+                                          .arg(refund.platform, NumberText::amount(refund.amount)),
+                                      Notice, Prompts::Icon::Question);
+            deleted = LoanStore::DeleteLoan(m_editLoanId, giveBack);
         } catch (const DbError& error) {
             showError(error);
             return;
