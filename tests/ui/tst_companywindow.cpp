@@ -137,6 +137,24 @@ private slots:
         expectEditing();
     }
 
+    // After a failed read nothing can be edited or saved over what is stored.
+    void failedReadLeavesTheWindowReadOnly()
+    {
+        m_db->exec(u"insert into gsxx (公司名称, 公司地址) values ('宏达', '北京')"_qs);
+        m_db->exec(u"alter table gsxx rename to gsxx_away"_qs);
+        openWindow();
+        QCOMPARE(m_prompts->count(), 1);
+        QCOMPARE(m_prompts->last().title, u"错误提示"_qs);
+        QVERIFY(!frame()->isEnabled());
+        QVERIFY(!button("cmdBJ")->isEnabled());
+        QVERIFY(!button("cmdBC")->isEnabled());
+        m_db->exec(u"alter table gsxx_away rename to gsxx"_qs);
+        QTest::mouseClick(button("cmdBJ"), Qt::LeftButton);
+        QTest::mouseClick(button("cmdBC"), Qt::LeftButton);
+        QCOMPARE(m_prompts->count(), 1);
+        QCOMPARE(companyRows(), QStringList(u"宏达|北京||||"_qs));
+    }
+
 private:
     void openWindow()
     {

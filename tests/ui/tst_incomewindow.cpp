@@ -159,23 +159,28 @@ private slots:
         QCOMPARE(amount()->text(), u"200.50"_qs);
         QCOMPARE(note()->text(), u"旧"_qs);
 
-        // The amount is not checked on a change.
+        // A change follows the rule of an addition: an emptied amount is refused.
         typeOver(amount(), u"\b"_qs);
         typeOver(note(), u"新"_qs);
         QTest::mouseClick(button("cmdXZ"), Qt::LeftButton);
+        QCOMPARE(m_prompts->summary(), QStringList(u"message|请填写收入的金额！|提示|warning"_qs));
+        QCOMPARE(rows(), QStringList(u"40000|其他收入|200.50|旧|2016/01/15"_qs));
+        QCOMPARE(note()->text(), u"新"_qs);
+        m_prompts->clear();
+
+        typeOver(amount(), u"300.5"_qs);
+        QTest::mouseClick(button("cmdXZ"), Qt::LeftButton);
         QCOMPARE(m_prompts->count(), 0);
-        const QStringList changed(u"40000|其他收入|0.00|新|2016/05/20"_qs);
+        const QStringList changed(u"40000|其他收入|300.50|新|2016/05/20"_qs);
         QCOMPARE(rows(), changed);
-        QCOMPARE(lines(list()), QStringList(u"40000|1|2016/05/20|其他收入|0.00|新"_qs));
-        QCOMPARE(total(), u"    合计总金额： 0 元"_qs);
-        // Nothing is picked now: a further change finds no record, a delete asks for one.
-        QCOMPARE(button("cmdXZ")->text(), ChangeCaption);
+        QCOMPARE(lines(list()), QStringList(u"40000|1|2016/05/20|其他收入|300.50|新"_qs));
+        QCOMPARE(total(), u"    合计总金额： 300.5 元"_qs);
+        // Nothing is picked now: the window adds again.
+        expectAddMode();
         typeOver(amount(), u"9"_qs);
         QTest::mouseClick(button("cmdXZ"), Qt::LeftButton);
-        QCOMPARE(rows(), changed);
-        QTest::mouseClick(button("cmdSC"), Qt::LeftButton);
-        QCOMPARE(m_prompts->summary(), QStringList(u"message|请选择要删除的记录！|提示|warning"_qs));
-        QCOMPARE(rows(), changed);
+        QCOMPARE(rows().size(), 2);
+        QCOMPARE(rows().first(), changed.first());
     }
 
     void pickedRecordIsDeleted()
@@ -189,9 +194,23 @@ private slots:
         QCOMPARE(rows(), QStringList(u"70001|工资收入|200.00|二|2016/02/01"_qs));
         QCOMPARE(lines(list()), QStringList(u"70001|1|2016/02/01|工资收入|200.00|二"_qs));
         QCOMPARE(total(), u"    合计总金额： 200 元"_qs);
+        expectAddMode();
         QTest::mouseClick(button("cmdSC"), Qt::LeftButton);
-        QCOMPARE(m_prompts->summary(), QStringList(u"message|请选择要删除的记录！|提示|warning"_qs));
         QCOMPARE(rows().size(), 1);
+    }
+
+    // After a failed read the total is that of the empty list, not of the category shown before.
+    void failedRefillShowsNoStaleTotal()
+    {
+        seed(1, u"工资收入"_qs, u"100.00"_qs, u"一"_qs, u"2016-01-01"_qs);
+        openWindow();
+        QCOMPARE(total(), u"    合计总金额： 100 元"_qs);
+        m_db->exec(u"drop table srtj"_qs);
+        choose(combo(), 1);
+        QCOMPARE(m_prompts->count(), 1);
+        QCOMPARE(m_prompts->last().title, u"错误提示"_qs);
+        QCOMPARE(list()->topLevelItemCount(), 0);
+        QCOMPARE(total(), u"    合计总金额： 0 元"_qs);
     }
 
     void noteOutsideGb2312IsRefused()

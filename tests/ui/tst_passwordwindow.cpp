@@ -85,9 +85,21 @@ private slots:
         QVERIFY(!edit(window, u"txtJMM"_qs)->isEnabled());
         QCOMPARE(confirmButton(window)->text(), u"确定新增"_qs);
 
-        // The two new-password boxes are not compared: the first one counts.
+        // Two different entries register nothing and are asked for again.
         type(window, u"txtXMM"_qs, u"pw 9"_qs);
-        type(window, u"txtQDMM"_qs, u"something else"_qs);
+        type(window, u"txtQDMM"_qs, u"pw 8"_qs);
+        prompts().clear();
+        QTest::mouseClick(confirmButton(window), Qt::LeftButton);
+        kit::flushDeletes();
+        QCOMPARE(prompts().summary(), QStringList(u"message|两次输入的密码不一致！|提示|warning"_qs));
+        QCOMPARE(edit(window, u"txtXMM"_qs)->text(), QString());
+        QCOMPARE(edit(window, u"txtQDMM"_qs)->text(), QString());
+        QCOMPARE(check.scalar(u"select count(*) from asjk.xtyh where czy=?"_qs, {name}), u"0"_qs);
+        QCOMPARE(check.scalar(u"select count(*) from information_schema.schemata where schema_name=?"_qs, {name}),
+                 u"0"_qs);
+
+        type(window, u"txtXMM"_qs, u"pw 9"_qs);
+        type(window, u"txtQDMM"_qs, u"pw 9"_qs);
         prompts().clear();
         QTest::mouseClick(confirmButton(window), Qt::LeftButton);
         kit::flushDeletes();

@@ -124,11 +124,7 @@ void PasswordWindow::changePassword()
         m_oldPassword->setFocus();
         break;
     case PasswordChange::Outcome::EntriesDiffer:
-        prompts().message(this, QStringLiteral("两次输入的密码不一致！"), QStringLiteral("提示"),
-                          Prompts::Icon::Warning);
-        m_newPassword->clear();
-        m_confirmation->clear();
-        m_newPassword->setFocus();
+        askForTheNewPasswordAgain();
         break;
     case PasswordChange::Outcome::Changed:
         prompts().message(this, QStringLiteral("密码修改成功！"), QStringLiteral("提示"), Prompts::Icon::Information);
@@ -137,8 +133,21 @@ void PasswordWindow::changePassword()
     }
 }
 
+void PasswordWindow::askForTheNewPasswordAgain()
+{
+    prompts().message(this, QStringLiteral("两次输入的密码不一致！"), QStringLiteral("提示"), Prompts::Icon::Warning);
+    m_newPassword->clear();
+    m_confirmation->clear();
+    m_newPassword->setFocus();
+}
+
 void PasswordWindow::registerUser()
 {
+    // A password the user typed only once may hold a typo they could never log in with.
+    if (m_confirmation->text() != m_newPassword->text()) {
+        askForTheNewPasswordAgain();
+        return;
+    }
     const QString name = m_operator->text();
     loginState().CurrentUser = name;
     try {

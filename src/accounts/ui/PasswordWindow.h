@@ -25,6 +25,8 @@ public:
 private:
     void confirm();
     void changePassword();
+    // The two new-password boxes differ: says so and empties both.
+    void askForTheNewPasswordAgain();
     void registerUser();
 
     bool m_newUserMode = false;

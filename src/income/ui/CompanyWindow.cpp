@@ -30,8 +30,8 @@ CompanyWindow::CompanyWindow(QWidget* parent)
     setObjectName(QStringLiteral("frmGSXX"));
     LendingDecor::setUpWindow(this, parent, Width * 15, Height * 15);
     buildControls();
-    loadCompany();
     setEditing(false);
+    loadCompany();
 }
 
 void CompanyWindow::buildControls()
@@ -73,6 +73,8 @@ void CompanyWindow::loadCompany()
     try {
         company = CompanyStore::ReadCompany();
     } catch (const DbError& error) {
+        // What is stored is unknown: saving empty boxes could overwrite it, so nothing is editable.
+        m_edit->setEnabled(false);
         prompts().message(this, error.message(), QStringLiteral("错误提示"), Prompts::Icon::Stop);
         return;
     }

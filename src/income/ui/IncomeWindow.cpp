@@ -111,9 +111,22 @@ void IncomeWindow::buildEntryFrame()
 void IncomeWindow::chooseCategory()
 {
     fillIncomeList();
+    enterAddMode();
+}
+
+void IncomeWindow::enterAddMode()
+{
     m_delete->setEnabled(false);
     m_save->setText(AddCaption);
     m_selectedId = 0;
+}
+
+bool IncomeWindow::amountIsFilledIn()
+{
+    if (NumberText::leadingNumber(m_amount->text()) >= 1)
+        return true;
+    prompts().message(this, QStringLiteral("请填写收入的金额！"), Notice, Prompts::Icon::Warning);
+    return false;
 }
 
 void IncomeWindow::pickRecord(QTreeWidgetItem* item)
@@ -130,10 +143,8 @@ void IncomeWindow::pickRecord(QTreeWidgetItem* item)
 
 void IncomeWindow::addRecord()
 {
-    if (NumberText::leadingNumber(m_amount->text()) < 1) {
-        prompts().message(this, QStringLiteral("请填写收入的金额！"), Notice, Prompts::Icon::Warning);
+    if (!amountIsFilledIn())
         return;
-    }
     if (m_note->text().isEmpty())
         m_note->setText(IncomeStore::storedNote({}));
     try {
@@ -148,19 +159,21 @@ void IncomeWindow::addRecord()
 
 void IncomeWindow::changeRecord()
 {
-    // The caption stays until the user picks a record or a category; meanwhile there is
-    // no record to change.
-    if (m_selectedId != 0) {
-        try {
-            IncomeStore::ChangeIncome(m_selectedId, m_category->currentText(),
-                                      NumberText::leadingNumber(m_amount->text()), m_note->text());
-        } catch (const DbError& error) {
-            showError(error);
-            return;
-        }
+    if (m_selectedId == 0) {
+        enterAddMode();
+        return;
     }
-    m_selectedId = 0;
+    if (!amountIsFilledIn())
+        return;
+    try {
+        IncomeStore::ChangeIncome(m_selectedId, m_category->currentText(), NumberText::leadingNumber(m_amount->text()),
+                                  m_note->text());
+    } catch (const DbError& error) {
+        showError(error);
+        return;
+    }
     fillIncomeList();
+    enterAddMode();
 }
 
 void IncomeWindow::deleteRecord()
@@ -176,7 +189,7 @@ void IncomeWindow::deleteRecord()
         return;
     }
     fillIncomeList();
-    m_selectedId = 0;
+    enterAddMode();
 }
 
 void IncomeWindow::fillIncomeList()
@@ -186,6 +199,8 @@ void IncomeWindow::fillIncomeList()
     try {
         income = IncomeStore::ListIncome(m_category->currentText(), Clock::today().year());
     } catch (const DbError& error) {
+        // The list is empty now; so is its total.
+        m_total->setText(totalCaption(NumberText::plain(0)));
         showError(error);
         return;
     }

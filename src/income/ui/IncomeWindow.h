@@ -26,6 +26,10 @@ private:
     void buildControls();
     void buildEntryFrame();
     void chooseCategory();
+    // 添加 with 删除 disabled and no record picked.
+    void enterAddMode();
+    // The rule for an amount to store (added or changed); says so when it is not met.
+    bool amountIsFilledIn();
     void pickRecord(QTreeWidgetItem* item);
     void addRecord();
     void changeRecord();
