@@ -189,8 +189,13 @@ private slots:
         seed(70001, u"工资收入"_qs, u"200.00"_qs, u"二"_qs, u"2016-02-01"_qs);
         openWindow();
         clickLine(list(), 0);
+        // Asked first: No keeps the record.
+        m_prompts->answerQuestions({false, true});
         QTest::mouseClick(button("cmdSC"), Qt::LeftButton);
-        QCOMPARE(m_prompts->count(), 0);
+        QCOMPARE(rows().size(), 2);
+        QTest::mouseClick(button("cmdSC"), Qt::LeftButton);
+        QCOMPARE(m_prompts->summary(),
+                 QStringList(2, u"question|确定删除 2016/01/01 的工资收入 100.00 元 这条收入记录吗？|提示|question"_qs));
         QCOMPARE(rows(), QStringList(u"70001|工资收入|200.00|二|2016/02/01"_qs));
         QCOMPARE(lines(list()), QStringList(u"70001|1|2016/02/01|工资收入|200.00|二"_qs));
         QCOMPARE(total(), u"    合计总金额： 200 元"_qs);

@@ -466,26 +466,31 @@ private slots:
     // Deleting a mistyped loan asks whether the platform gets back what saving it took.
     void deletingAsksToGiveTheAmountBack_data()
     {
-        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<int>("loansLeft");
         QTest::addColumn<QString>("balance");
-        QTest::addRow("yes") << true << u"12050.00"_qs;
-        QTest::addRow("no") << false << u"2050.00"_qs;
+        QTest::addRow("not deleted") << QList<bool>{false} << 1 << u"2050.00"_qs;
+        QTest::addRow("deleted, given back") << QList<bool>{true, true} << 0 << u"12050.00"_qs;
+        QTest::addRow("deleted, kept") << QList<bool>{true, false} << 0 << u"2050.00"_qs;
     }
     void deletingAsksToGiveTheAmountBack()
     {
-        QFETCH(bool, yes);
+        QFETCH(QList<bool>, answers);
+        QFETCH(int, loansLeft);
         QFETCH(QString, balance);
         seedPlatform(u"安心宝"_qs, 0, u"12"_qs, u"0"_qs, u"12050"_qs);
         const int id = store(storedTerms(u"安心宝"_qs));
         QCOMPARE(m_db->scalar(u"select 可用余额 from ptsz"_qs), u"2050.00"_qs);
         openWindow(id);
-        m_prompts->answerQuestions({yes});
+        m_prompts->answerQuestions(answers);
         QTest::mouseClick(button("cmdSC"), Qt::LeftButton);
-        QCOMPARE(m_prompts->summary(),
-                 QStringList({u"question|保存该借款时从平台“安心宝”的可用余额中扣除了 10000.00 元（借出金额减奖励金额）。"
-                              "删除借款时是否把这笔钱退回到可用余额？|提示|question"_qs,
-                              u"message|债权信息删除成功！|恭喜|information"_qs}));
-        QCOMPARE(m_db->scalar(u"select count(*) from jcxq"_qs), u"0"_qs);
+        QStringList expected{u"question|确定删除平台“安心宝”于 2015-11-20 借出的 10000.00 元借款及其全部还款记录吗？|提示|question"_qs};
+        if (loansLeft == 0)
+            expected << u"question|保存该借款时从平台“安心宝”的可用余额中扣除了 10000.00 元（借出金额减奖励金额）。"
+                        "删除借款时是否把这笔钱退回到可用余额？|提示|question"_qs
+                     << u"message|债权信息删除成功！|恭喜|information"_qs;
+        QCOMPARE(m_prompts->summary(), expected);
+        QCOMPARE(m_db->scalar(u"select count(*) from jcxq"_qs), QString::number(loansLeft));
         QCOMPARE(m_db->scalar(u"select 可用余额 from ptsz"_qs), balance);
     }
 
@@ -494,8 +499,11 @@ private slots:
         seedPlatform(u"人人贷"_qs, 2, u"10"_qs);
         const int id = store(storedTerms(u"旧平台"_qs));
         openWindow(id);
+        m_prompts->answerQuestions({true});
         QTest::mouseClick(button("cmdSC"), Qt::LeftButton);
-        QCOMPARE(m_prompts->summary(), QStringList(u"message|债权信息删除成功！|恭喜|information"_qs));
+        QCOMPARE(m_prompts->summary(),
+                 QStringList({u"question|确定删除平台“旧平台”于 2015-11-20 借出的 10000.00 元借款及其全部还款记录吗？|提示|question"_qs,
+                              u"message|债权信息删除成功！|恭喜|information"_qs}));
         QCOMPARE(m_db->scalar(u"select count(*) from jcxq"_qs), u"0"_qs);
         QCOMPARE(m_db->scalar(u"select count(*) from dsmx"_qs), u"0"_qs);
         QCOMPARE(button("cmdTJ")->text(), u"添加(&O)"_qs);
@@ -576,8 +584,10 @@ private slots:
         seedPlatform(u"人人贷"_qs, 1);
         openWindow(store(storedTerms(u"人人贷"_qs)));
         m_db->exec(u"delete from jcxq"_qs);
+        m_prompts->answerQuestions({true});
         QTest::mouseClick(button("cmdSC"), Qt::LeftButton);
-        QCOMPARE(m_prompts->summary(), QStringList(u"message|该借款记录已不存在，无须删除。|提示|warning"_qs));
+        QCOMPARE(m_prompts->last().text, u"该借款记录已不存在，无须删除。"_qs);
+        QCOMPARE(m_prompts->unanswered(), 0);
         QCOMPARE(m_db->scalar(u"select count(*) from dsmx"_qs), u"0"_qs);
         QCOMPARE(button("cmdTJ")->text(), u"添加(&O)"_qs);
         QCOMPARE(combo("Combo2")->currentIndex(), int(ByMonth));

@@ -243,10 +243,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, message);
         openLogin();
-        prompts().answerQuestions({true});
+        // Refused at once: registration is not offered for a name that cannot be registered.
         logInAs(name, u"pw"_qs);
-        QCOMPARE(prompts().summary(), QStringList({u"question|该用户名尚未注册，是否注册使用该软件？|注册|none"_qs,
-                                                   u"message|"_qs + message + u"|提示|warning"_qs}));
+        QCOMPARE(prompts().summary(), QStringList(u"message|"_qs + message + u"|提示|warning"_qs));
         QVERIFY(m_login && m_login->isVisible());
         QVERIFY(!loginState().RegistrationMode);
         QVERIFY(!kit::window(u"frmMMXG"_qs));

@@ -191,10 +191,8 @@ void LoginWindow::logIn()
 
 void LoginWindow::offerRegistration(const QString& name)
 {
-    if (!prompts().question(this, QStringLiteral("该用户名尚未注册，是否注册使用该软件？"), QStringLiteral("注册"),
-                            Prompts::Icon::None))
-        return;
-    // A name that cannot be registered is refused here, where it can still be corrected.
+    // A name that cannot be registered is refused before registration is offered, here, where
+    // it can still be corrected.
     QString problem;
     try {
         problem = Registration::problem(name);
@@ -206,6 +204,9 @@ void LoginWindow::offerRegistration(const QString& name)
         prompts().message(this, problem, QStringLiteral("提示"), Prompts::Icon::Warning);
         return;
     }
+    if (!prompts().question(this, QStringLiteral("该用户名尚未注册，是否注册使用该软件？"), QStringLiteral("注册"),
+                            Prompts::Icon::None))
+        return;
     loginState().RegistrationMode = true;
     auto* registration = new PasswordWindow;
     registration->setAttribute(Qt::WA_DeleteOnClose);

@@ -134,6 +134,8 @@ void IncomeWindow::pickRecord(QTreeWidgetItem* item)
     if (!item)
         return;
     m_selectedId = item->text(IdColumn).toInt();
+    m_selectedRecord = QStringLiteral("%1 的%2 %3 元").arg(item->text(DateColumn), item->text(CategoryColumn),
+                                                          item->text(AmountColumn));
     m_delete->setEnabled(true);
     m_save->setText(ChangeCaption);
     m_category->setCurrentIndex(item->text(CategoryColumn) == IncomeStore::otherCategory() ? 1 : 0);
@@ -182,6 +184,9 @@ void IncomeWindow::deleteRecord()
         prompts().message(this, QStringLiteral("请选择要删除的记录！"), Notice, Prompts::Icon::Warning);
         return;
     }
+    if (!prompts().question(this, QStringLiteral("确定删除 %1 这条收入记录吗？").arg(m_selectedRecord), Notice,
+                            Prompts::Icon::Question))
+        return;
     try {
         IncomeStore::DeleteIncome(m_selectedId);
     } catch (const DbError& error) {

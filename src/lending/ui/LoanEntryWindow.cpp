@@ -436,6 +436,13 @@ void LoanEntryWindow::deleteLoan()
 {
     bool deleted = false;
     if (m_editLoanId > 0) {
+        const LoanTerms shown = currentTerms();
+        if (!prompts().question(this,
+                                QStringLiteral("确定删除平台“%1”于 %2 借出的 %3 元借款及其全部还款记录吗？")
+                                    .arg(shown.platform, NumberText::dateText(shown.loanDate),
+                                         NumberText::amount(shown.amount)),
+                                Notice, Prompts::Icon::Question))
+            return;
         try {
             // A loan deleted before anything came back of it was most likely mistyped: what
             // saving it took from the platform may go back.
