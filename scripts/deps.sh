@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins
     qtkeychain-qt6-dev libsodium-dev libquazip1-qt6-dev libreoffice-calc-nogui
     mariadb-server-core mariadb-client-core unixodbc unixodbc-dev odbc-mariadb
-    xvfb xauth fonts-noto-cjk
+    qt6-translations-l10n xvfb xauth fonts-noto-cjk
 )
 
 missing=()

@@ -2,6 +2,7 @@
 #include "base/ProgramFolder.h"
 #include "base/Prompts.h"
 #include "base/SingleInstance.h"
+#include "windowkit/ChineseInterface.h"
 #include "windowkit/MessageBoxPrompts.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvalt"));
     QApplication::setApplicationVersion(QStringLiteral(CORVALT_VERSION));
+    ChineseInterface::install();
     MessageBoxPrompts messageBoxes;
     setPrompts(&messageBoxes);
 
