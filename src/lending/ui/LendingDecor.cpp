@@ -79,9 +79,12 @@ QTreeWidget* addReportList(QWidget* parent, const QString& objectName, const QSt
     list->setHeaderLabels(headers);
     list->header()->setStretchLastSection(false);
     list->header()->setSectionsMovable(false);
-    // Grid lines between the cells, as a report list shows them.
+    // Grid lines between the cells, as a report list shows them. A style sheet on the items
+    // leaves their selected look to the style, which may pair a pale highlight with white text:
+    // the selected row gets dark text on pale blue, readable with or without focus.
     list->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid #d8d8d8;"
-                                       " border-bottom: 1px solid #d8d8d8; }"));
+                                       " border-bottom: 1px solid #d8d8d8; }"
+                                       " QTreeView::item:selected { background: #cce4f7; color: black; }"));
     for (int column = 0; column < headers.size(); ++column) {
         const int width = widthsTwips.value(column);
         list->setColumnHidden(column, column == 0 || width == 0);
