@@ -1,9 +1,12 @@
 #include "windowkit/MessageBoxPrompts.h"
 
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,11 +32,24 @@ QMessageBox::Icon boxIcon(Prompts::Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// A box sized to a short text is narrower than its title bar needs: the window manager would
+// cut the title ("错…"). A spacer across the bottom keeps room for the title and the bar's buttons.
+void makeRoomForTitle(QMessageBox& box, const QString& title)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const int width = std::max(260, box.fontMetrics().horizontalAdvance(title) * 2 + 160);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 } // namespace
 
 void MessageBoxPrompts::message(QObject* parent, const QString& text, const QString& title, Icon icon)
 {
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Ok, asWidget(parent));
+    makeRoomForTitle(box, title);
     box.exec();
 }
 
@@ -42,6 +58,7 @@ bool MessageBoxPrompts::question(QObject* parent, const QString& text, const QSt
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No, asWidget(parent));
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+    makeRoomForTitle(box, title);
     return box.exec() == QMessageBox::Yes;
 }
 
