@@ -108,6 +108,27 @@ private slots:
         QCOMPARE(previewRows(), ComputeSchedule(terms()).rows);
     }
 
+    // A large loan's figures are shown whole in the preview.
+    void previewColumnsFitTheirText()
+    {
+        seedPlatform(u"人人贷"_qs);
+        openWindow();
+        choose(combo("Combo2"), ByMonth);
+        QTreeWidget* preview = list();
+        QFont large = preview->font(); // as on a desktop with larger fonts
+        large.setPointSize(14);
+        preview->setFont(large);
+        typeOver(edit("txtZGXM"), u"1234567890"_qs);
+        QVERIFY(preview->topLevelItemCount() > 0);
+        const QFontMetrics metrics(preview->font());
+        for (int row = 0; row < preview->topLevelItemCount(); ++row)
+            for (int column = 1; column <= 5; ++column) {
+                const QString text = preview->topLevelItem(row)->text(column);
+                QVERIFY2(preview->columnWidth(column) > metrics.horizontalAdvance(text),
+                         qPrintable(text + u" in column "_qs + QString::number(column)));
+            }
+    }
+
     void unitsHaveTheirOwnTermLimits()
     {
         seedPlatform(u"人人贷"_qs);

@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace LendingDecor {
 
@@ -93,6 +96,29 @@ QTreeWidget* addReportList(QWidget* parent, const QString& objectName, const QSt
             list->headerItem()->setTextAlignment(column, Qt::AlignCenter);
     }
     return list;
+}
+
+void fitColumnsToText(QTreeWidget* list, const QList<int>& widthsTwips)
+{
+    const QFontMetrics metrics(list->font());
+    constexpr int padding = 16; // the cell's margins and grid line
+    for (int column = 0; column < list->columnCount(); ++column) {
+        if (list->isColumnHidden(column))
+            continue;
+        // Digits are equally wide in the fonts the lists use, so the longest text is measured
+        // rather than all of them: a schedule of 1825 rows refits at every keystroke.
+        QString longest = list->headerItem()->text(column);
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QString text = list->topLevelItem(row)->text(column);
+            if (text.size() > longest.size())
+                longest = text;
+        }
+        const int needed = std::max(metrics.horizontalAdvance(longest),
+                                    QFontMetrics(list->header()->font()).horizontalAdvance(
+                                        list->headerItem()->text(column)))
+            + padding;
+        list->setColumnWidth(column, std::max(px(widthsTwips.value(column)), needed));
+    }
 }
 
 QLabel* addLabel(QWidget* parent, const QString& objectName, const QString& text, int left, int top, int width,

@@ -29,6 +29,9 @@ QLabel* addSidePicture(QDialog* dialog, int heightTwips);
 // Every other column is centred; widths in twips, 0 hides the column.
 QTreeWidget* addReportList(QWidget* parent, const QString& objectName, const QStringList& headers,
                            const QList<int>& widthsTwips);
+// Widens each visible column of a report list that is narrower than its widest text (header
+// included), so that nothing is cut; columns are never made narrower than their drawn width.
+void fitColumnsToText(QTreeWidget* list, const QList<int>& widthsTwips);
 // A label at a position in twips, sized to its text unless a size is given.
 QLabel* addLabel(QWidget* parent, const QString& objectName, const QString& text, int left, int top, int width = 0,
                  int height = 0);

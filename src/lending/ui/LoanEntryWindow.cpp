@@ -24,6 +24,8 @@ using LendingDecor::px;
 
 namespace {
 
+// The preview's drawn column widths in twips; a column widens when its text needs more.
+const QList<int> PreviewWidths{0, 1000, 1700, 1500, 1500, 1900, 0, 0, 0};
 const QString AddCaption = QStringLiteral("添加(&O)");
 const QString ModifyCaption = QStringLiteral("修改(&O)");
 const QString Notice = QStringLiteral("提示");
@@ -94,7 +96,7 @@ void LoanEntryWindow::buildControls()
         {QStringLiteral("zgid"), QStringLiteral(" 期  号 "), QStringLiteral(" 待  收 "), QStringLiteral(" 本  金 "),
          QStringLiteral(" 利  息 "), QStringLiteral("到期日期"), QStringLiteral("计息天数"), QStringLiteral("还款方式"),
          QStringLiteral("平台名称")},
-        {0, 1000, 1700, 1500, 1500, 1900, 0, 0, 0});
+        PreviewWidths);
     m_preview->setGeometry(px(1800), px(840), px(8655), px(3615));
 
     auto* frame = new QGroupBox(QStringLiteral("新增借款详情"), this);
@@ -385,6 +387,7 @@ void LoanEntryWindow::refreshSchedulePreview()
     m_preview->setUpdatesEnabled(false);
     m_preview->clear();
     m_preview->addTopLevelItems(lines);
+    LendingDecor::fitColumnsToText(m_preview, PreviewWidths);
     m_preview->setUpdatesEnabled(true);
 }
 
