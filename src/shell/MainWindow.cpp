@@ -247,7 +247,11 @@ QWidget* MainWindow::openView(const QString& objectName)
 
 void MainWindow::openLoanEntry() { openDialog(dialogOpeners().loanEntry, this); }
 void MainWindow::openPlatforms() { openDialog(dialogOpeners().platforms, this); }
-void MainWindow::openCompany() { openDialog(dialogOpeners().company, this); }
+void MainWindow::openCompany()
+{
+    openDialog(dialogOpeners().company, this);
+    m_companyPanel->setText(loginState().CompanyName);
+}
 
 void MainWindow::openPasswordChange()
 {

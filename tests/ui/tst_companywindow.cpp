@@ -56,8 +56,8 @@ private slots:
         QCOMPARE(m_prompts->summary(), QStringList(Saved));
         QCOMPARE(companyRows(), QStringList(u"宏达贸易|||||"_qs));
         expectViewing(EditCaption);
-        // The status bar keeps the login's name until the next login reads the new one.
-        QCOMPARE(loginState().CompanyName, u"公司信息未知"_qs);
+        // The name the windows show is the new one at once.
+        QCOMPARE(loginState().CompanyName, u"宏达贸易"_qs);
 
         QTest::mouseClick(button("cmdBJ"), Qt::LeftButton);
         typeOver(box(1), u"北京市海淀区"_qs);

@@ -300,6 +300,15 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
     }
 
+    // A company name saved in 单位信息 shows in the status bar at once.
+    void theStatusBarShowsANewCompanyName()
+    {
+        dialogOpeners().company = [](QWidget*) { loginState().CompanyName = u"宏达贸易"_qs; };
+        const auto reset = qScopeGuard([] { dialogOpeners() = DialogOpeners{}; });
+        action(u"munDwsz"_qs)->trigger();
+        QCOMPARE(panel(1), u"宏达贸易"_qs);
+    }
+
     void desktopPrograms()
     {
         QTemporaryDir bin;

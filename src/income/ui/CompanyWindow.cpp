@@ -1,5 +1,6 @@
 #include "income/ui/CompanyWindow.h"
 
+#include "base/LoginState.h"
 #include "base/Prompts.h"
 #include "db/DbError.h"
 #include "income/CompanyStore.h"
@@ -108,7 +109,8 @@ void CompanyWindow::save()
         prompts().message(this, error.message(), QStringLiteral("错误提示"), Prompts::Icon::Stop);
         return;
     }
-    // The status bar keeps the name of the login until the next one reads it anew.
+    // The name the status bar and the loan tree show, as the next login would read it.
+    loginState().CompanyName = values.first();
     prompts().message(this, QStringLiteral("公司信息已保存！"), Notice, Prompts::Icon::Information);
     m_edit->setText(EditCaption);
     setEditing(false);
