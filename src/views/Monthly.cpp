@@ -59,7 +59,8 @@ Result compute(const Input& input)
                       QString::number(salary), QString::number(other), QString::number(lending),
                       Money::plain(balance), Money::plain(balance - previousBalance)});
         previousBalance = balance;
-        result.chart.series.append({QStringLiteral("%1月 %2元").arg(m).arg(total), double(total)});
+        result.chart.series.append(
+            {QStringLiteral("%1月 %2元").arg(m).arg(total), double(total), QStringLiteral("%1月").arg(m)});
     }
     result.chart.label = QStringLiteral(" ");
     return result;

@@ -133,8 +133,8 @@ Result compute(const Input& input)
                              .arg(input.thisMonthMode ? QStringLiteral("收益一览") : QStringLiteral("待收一览"));
     for (int j = 0; j < 5; ++j) {
         const qint64 value = Money::floorUnits(buckets[j]);
-        result.chart.series.append({QStringLiteral("%1月 %2元").arg(today.addMonths(j).month()).arg(value),
-                                    double(value)});
+        const QString month = QStringLiteral("%1月").arg(today.addMonths(j).month());
+        result.chart.series.append({QStringLiteral("%1 %2元").arg(month).arg(value), double(value), month});
     }
     return result;
 }

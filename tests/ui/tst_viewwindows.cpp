@@ -6,6 +6,7 @@
 #include "base/Clock.h"
 #include "base/LoginState.h"
 #include "db/Conn.h"
+#include "views/ui/BarChartView.h"
 #include "views/ui/LoanListWindow.h"
 #include "views/ui/MonthlyWindow.h"
 #include "views/ui/OverviewWindow.h"
@@ -143,10 +144,36 @@ private slots:
         auto* series = qobject_cast<QBarSeries*>(chart->series().value(0));
         QVERIFY(series);
         QCOMPARE(series->count(), 5);
-        QCOMPARE(series->barSets().at(0)->label(), u"11月 2元"_qs);
-        QCOMPARE(series->barSets().at(1)->label(), u"12月 10元"_qs);
-        QCOMPARE(series->barSets().at(4)->label(), u"3月 0元"_qs);
+        // The legend names the month, the bar carries the value.
+        QCOMPARE(series->barSets().at(0)->label(), u"11月"_qs);
+        QCOMPARE(series->barSets().at(1)->label(), u"12月"_qs);
+        QCOMPARE(series->barSets().at(4)->label(), u"3月"_qs);
+        QCOMPARE(child<BarChartView>("MSChart1")->valueLabels(),
+                 QStringList({u"2"_qs, u"10"_qs, u"0"_qs, u"0"_qs, u"0"_qs}));
         QCOMPARE(chart->legend()->alignment(), Qt::AlignTop);
+    }
+
+    // In a narrow window a column is never narrower than its widest text; the list scrolls.
+    void narrowWindowKeepsEveryCellWhole()
+    {
+        seedOverview();
+        seedInstalment(1, u"人人贷"_qs, u"2016-11-25"_qs, u"1847790.53"_qs, u"1800000.00"_qs, u"47790.53"_qs);
+        auto* view = new OverviewWindow;
+        m_window.reset(view);
+        view->resize(640, 420);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QFont bold = view->list()->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        const views::ViewTable& t = view->model()->table();
+        for (int c = 0; c < t.columnCount(); ++c) {
+            if (t.columns[c].hidden())
+                continue;
+            for (int r = 0; r < t.rowCount(); ++r)
+                QVERIFY2(view->list()->columnWidth(c) >= metrics.horizontalAdvance(t.cell(r, c)),
+                         qPrintable(t.cell(r, c)));
+        }
     }
 
     void overviewFilters()
@@ -310,10 +337,13 @@ private slots:
             QCOMPARE(it.value().toString(), label(it.key().toLatin1().constData()));
         if (view == u"overview" || view == u"monthly") {
             const QJsonArray series = printed.value(u"chart"_qs).toObject().value(u"series"_qs).toArray();
-            auto* bars = qobject_cast<QBarSeries*>(child<QChartView>("MSChart1")->chart()->series().value(0));
+            auto* chartView = child<BarChartView>("MSChart1");
+            auto* bars = qobject_cast<QBarSeries*>(chartView->chart()->series().value(0));
             QCOMPARE(series.size(), bars->count());
             for (int j = 0; j < series.size(); ++j) {
-                QCOMPARE(series[j].toObject().value(u"legend"_qs).toString(), bars->barSets().at(j)->label());
+                // Whole yuan here: the legend of the text form is the window's legend and bar label.
+                QCOMPARE(series[j].toObject().value(u"legend"_qs).toString(),
+                         bars->barSets().at(j)->label() + u' ' + chartView->valueLabels().at(j) + u'元');
                 QCOMPARE(series[j].toObject().value(u"value"_qs).toDouble(), bars->barSets().at(j)->at(0));
             }
         }

@@ -4,10 +4,29 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QFontMetricsF>
+#include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Twelve colours told apart at a glance, each dark enough to read on white.
+const QList<QColor> BarColours{
+    QColor(0x1f, 0x77, 0xb4), QColor(0xff, 0x7f, 0x0e), QColor(0x2c, 0xa0, 0x2c), QColor(0xd6, 0x27, 0x28),
+    QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b), QColor(0xe3, 0x77, 0xc2), QColor(0x7f, 0x7f, 0x7f),
+    QColor(0xa6, 0xa6, 0x1c), QColor(0x13, 0x9a, 0xa8), QColor(0x39, 0x3b, 0x79), QColor(0x63, 0x79, 0x39)};
+
+constexpr double BarWidth = 0.9;      // share of the category the bars fill together
+constexpr double TenThousand = 10000; // 万
+constexpr int LargestLabelPoint = 9;
+constexpr int SmallestLabelPoint = 7;
+constexpr double MinimumHeadroom = 0.12; // above the tallest bar, as a share of the span
+
+} // namespace
 
 BarChartView::BarChartView(QWidget* parent)
     : QChartView(parent)
@@ -19,17 +38,18 @@ BarChartView::BarChartView(QWidget* parent)
     chart->legend()->setAlignment(Qt::AlignTop);
     chart->setMargins(QMargins(4, 4, 4, 4));
     m_series = new QBarSeries(chart);
-    m_series->setLabelsVisible(true);
-    m_series->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
+    m_series->setBarWidth(BarWidth);
+    m_series->setLabelsVisible(false); // drawn by placeValueLabels()
     chart->addSeries(m_series);
     m_categories = new QBarCategoryAxis(chart);
     m_categories->setTruncateLabels(false); // the label names the months shown: keep it whole
     m_values = new QValueAxis(chart);
-    m_values->setLabelFormat(QStringLiteral("%.0f"));
+    m_values->setTruncateLabels(false);
     chart->addAxis(m_categories, Qt::AlignBottom);
     chart->addAxis(m_values, Qt::AlignLeft);
     m_series->attachAxis(m_categories);
     m_series->attachAxis(m_values);
+    connect(chart, &QChart::plotAreaChanged, this, [this] { placeValueLabels(); });
     // The view made a chart of its own and lets go of it when given another: delete it.
     QChart* made = this->chart();
     setChart(chart);
@@ -39,19 +59,129 @@ BarChartView::BarChartView(QWidget* parent)
 void BarChartView::showChart(const views::BarChart& data)
 {
     m_series->clear();
-    double low = 0;
-    double high = 0;
-    for (const views::BarSeries& s : data.series) {
-        auto* set = new QBarSet(s.legend);
-        set->append(s.value);
+    qDeleteAll(m_labels);
+    m_labels.clear();
+    m_shown.clear();
+
+    double largest = 0;
+    for (const views::BarSeries& s : data.series)
+        largest = std::max(largest, std::abs(s.value));
+    const bool inTenThousands = largest > 100000;
+    m_values->setTitleText(inTenThousands ? QStringLiteral("万元") : QStringLiteral("元"));
+    m_values->setLabelFormat(inTenThousands ? QStringLiteral("%.2f") : QStringLiteral("%.0f"));
+
+    m_low = 0;
+    m_high = 0;
+    for (int i = 0; i < data.series.size(); ++i) {
+        const views::BarSeries& s = data.series[i];
+        const double value = inTenThousands ? std::round(s.value / TenThousand * 100) / 100 : std::round(s.value);
+        auto* set = new QBarSet(s.name.isEmpty() ? s.legend : s.name);
+        set->setColor(BarColours[i % BarColours.size()]);
+        set->setBorderColor(BarColours[i % BarColours.size()]);
+        set->append(value);
         m_series->append(set);
-        low = std::min(low, s.value);
-        high = std::max(high, s.value);
+        m_shown.append(value);
+        m_low = std::min(m_low, value);
+        m_high = std::max(m_high, value);
+
+        auto* label = new QGraphicsSimpleTextItem(
+            inTenThousands ? QString::number(value, 'f', 2) : QString::number(qint64(value)), chart());
+        label->setBrush(Qt::black);
+        label->setZValue(10);
+        m_labels.append(label);
     }
     m_categories->setCategories({data.label});
+    setValueRange(MinimumHeadroom);
+    placeValueLabels();
+}
+
+// The value range from the lowest to the highest bar, with headroomShare of the span left
+// above (and below, for bars under 0) for the value labels.
+void BarChartView::setValueRange(double headroomShare)
+{
+    double low = m_low;
+    double high = m_high;
     // Bars are whole yuan: a span of at least 5 keeps the axis ticks on whole numbers.
     if (high - low < 5)
         high = low + 5;
+    const double span = high - low;
+    high += span * headroomShare;
+    if (low < 0)
+        low -= span * headroomShare;
     m_values->setRange(low, high);
     m_values->applyNiceNumbers();
+}
+
+void BarChartView::placeValueLabels()
+{
+    if (m_placing || m_labels.isEmpty())
+        return;
+    m_placing = true;
+    const int count = int(m_labels.size());
+    const QRectF plot = chart()->plotArea();
+    const double slot = plot.width() * BarWidth / count;
+
+    // The largest font in which every label fits beside its neighbours; upright otherwise.
+    QFont font = this->font();
+    double widest = 0;
+    bool fits = false;
+    for (int point = LargestLabelPoint; point >= SmallestLabelPoint && !fits; --point) {
+        font.setPointSize(point);
+        const QFontMetricsF metrics(font);
+        widest = 0;
+        for (const QGraphicsSimpleTextItem* label : std::as_const(m_labels))
+            widest = std::max(widest, metrics.horizontalAdvance(label->text()));
+        fits = widest + 2 <= slot;
+    }
+    const double textHeight = QFontMetricsF(font).height();
+    const bool upright = !fits;
+    const double needed = upright ? widest + 4 : textHeight + 2;
+
+    // Room above the tallest bar for its label, as a share of the bars' span: the plot's height
+    // less the label's is what the bars may fill.
+    const double height = plot.height();
+    if (height > 2 * needed)
+        setValueRange(std::max(MinimumHeadroom, needed / (height - needed) * 1.1));
+
+    for (int i = 0; i < count; ++i) {
+        QGraphicsSimpleTextItem* label = m_labels[i];
+        label->setFont(font);
+        const double centre = -BarWidth / 2 + (i + 0.5) * BarWidth / count;
+        const QPointF end = chart()->mapToPosition(QPointF(centre, m_shown[i]), m_series);
+        const QRectF box = label->boundingRect();
+        const bool below = m_shown[i] < 0;
+        if (upright) {
+            label->setRotation(-90);
+            // Rotated about its top-left corner: the text then runs upwards from there.
+            const double y = below ? end.y() + box.width() + 2 : end.y() - 2;
+            label->setPos(end.x() - box.height() / 2, y);
+        } else {
+            label->setRotation(0);
+            const double y = below ? end.y() + 2 : end.y() - box.height() - 1;
+            label->setPos(end.x() - box.width() / 2, y);
+        }
+    }
+    m_placing = false;
+}
+
+void BarChartView::resizeEvent(QResizeEvent* event)
+{
+    QChartView::resizeEvent(event);
+    placeValueLabels();
+}
+
+QStringList BarChartView::valueLabels() const
+{
+    QStringList texts;
+    for (const QGraphicsSimpleTextItem* label : m_labels)
+        texts << label->text();
+    return texts;
+}
+
+QList<QRectF> BarChartView::valueLabelRects() const
+{
+    QList<QRectF> rects;
+    for (const QGraphicsSimpleTextItem* label : m_labels)
+        rects << mapFromScene(label->sceneBoundingRect()).boundingRect();
+    return rects;
 }

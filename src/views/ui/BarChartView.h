@@ -3,22 +3,47 @@
 #include "views/BarChart.h"
 
 #include <QChartView>
+#include <QList>
 
 class QBarCategoryAxis;
 class QBarSeries;
+class QGraphicsSimpleTextItem;
 class QValueAxis;
 
-// MSChart1: a 2-D bar chart with the legend on top, one bar set per series (its legend text
-// is the series' legend), value labels on the bars and the chart's label as the category.
+// MSChart1: a 2-D bar chart with the legend on top, one bar set per series (its legend is the
+// series' short name), the value above each bar and the chart's label as the category.
 // Built once; showChart() replaces the bar sets.
+//
+// Values are whole yuan as plain digits, or 万元 with two decimals once the largest passes
+// 100,000; the value axis' title names the unit. The value labels are drawn by the view, not by
+// the series, so that their text is ours: they take the largest font that fits the bars side by
+// side, stand upright when even the smallest does not, and the axis leaves room above the
+// tallest bar for them.
 class BarChartView : public QChartView {
     Q_OBJECT
 public:
     explicit BarChartView(QWidget* parent = nullptr);
     void showChart(const views::BarChart& chart);
 
+    // What the labels above the bars read, in series order (for tests).
+    QStringList valueLabels() const;
+    // Where they are drawn, in the view's coordinates.
+    QList<QRectF> valueLabelRects() const;
+    QValueAxis* valueAxis() const { return m_values; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void placeValueLabels();
+    void setValueRange(double headroomShare);
+
     QBarSeries* m_series = nullptr;
     QBarCategoryAxis* m_categories = nullptr;
     QValueAxis* m_values = nullptr;
+    QList<QGraphicsSimpleTextItem*> m_labels;
+    QVector<double> m_shown; // the bars' values in the axis' unit
+    double m_low = 0;
+    double m_high = 0;
+    bool m_placing = false;
 };

@@ -161,6 +161,8 @@ void ListViewWindow::showTable(views::ViewTable table, const QString& keptKey)
         m_list->setColumnHidden(c, shown.columns[c].hidden());
     if (!m_widthsApplied && isVisible())
         applyColumnWidths();
+    else if (m_widthsApplied)
+        widenColumnsToText();
     if (keptKey.isEmpty())
         return;
     for (int r = 0; r < shown.rowCount(); ++r) {
@@ -193,6 +195,37 @@ void ListViewWindow::applyColumnWidths()
     for (int c = 0; c < t.columnCount(); ++c) {
         if (!t.columns[c].hidden())
             m_list->setColumnWidth(c, int(width * t.columns[c].widthShare));
+    }
+    widenColumnsToText();
+}
+
+void ListViewWindow::widenColumnsToText()
+{
+    // A share of a narrow window can be less than a date or a name needs: such a column widens
+    // to its widest text (bold, as some rows are drawn), and the list scrolls sideways. Digits
+    // are equally wide, so the longest text of a column is measured, not every cell: lists run
+    // to many thousand rows.
+    QFont bold = m_list->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const QFontMetrics header(m_list->header()->font());
+    constexpr int padding = 12;
+    const views::ViewTable& t = m_model->table();
+    for (int c = 0; c < t.columnCount(); ++c) {
+        if (t.columns[c].hidden())
+            continue;
+        qsizetype longestRow = -1;
+        qsizetype longestLength = 0;
+        for (int r = 0; r < t.rowCount(); ++r) {
+            const qsizetype length = t.rows[r].value(c).size();
+            if (length > longestLength)
+                longestLength = length, longestRow = r;
+        }
+        int needed = header.horizontalAdvance(t.columns[c].header) + padding;
+        if (longestRow >= 0)
+            needed = std::max(needed, metrics.horizontalAdvance(t.rows[longestRow].value(c)) + padding);
+        if (m_list->columnWidth(c) < needed)
+            m_list->setColumnWidth(c, needed);
     }
 }
 

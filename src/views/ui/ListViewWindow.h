@@ -67,6 +67,7 @@ protected:
 private:
     void buildToolbar();
     void applyColumnWidths();
+    void widenColumnsToText();
     void onToolbarButton(int index);
     void editSelectedLoan();
     void popUpRowMenu(const QPoint& at);
