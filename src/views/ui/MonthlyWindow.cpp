@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/Prompts.h"
 #include "db/DbError.h"
+#include "views/Money.h"
 #include "views/Monthly.h"
 #include "views/RowActions.h"
 #include "views/ViewSources.h"
@@ -29,25 +30,28 @@ void MonthlyWindow::refill() { Tubiao(); }
 void MonthlyWindow::Tubiao()
 {
     const QString kept = selectedKey();
-    views::monthly::Result result;
+    views::monthly::Input input;
     try {
-        result = views::monthly::compute(views::readMonthly(Clock::today().year(), m_startBalance));
+        input = views::readMonthly(Clock::today().year(), m_startBalance);
     } catch (const DbError& e) {
         showError(e);
         return;
     }
+    views::monthly::Result result = views::monthly::compute(input);
+    if (input.balanceRow)
+        m_startBalanceCents = input.balanceRow->value(0);
     m_startBalance = result.startBalance;
     showTable(std::move(result.table), kept);
     m_chart->showChart(result.chart);
 }
 
-std::optional<std::pair<int, double>> MonthlyWindow::askBalance()
+std::optional<std::pair<int, qint64>> MonthlyWindow::askBalance(const std::function<QString(int)>& current)
 {
     const int row = selectedRow();
     if (row < 0)
         return std::nullopt;
     // Both balance actions ask with the same words.
-    const auto value = askRowValue(this, RowActions::balanceQuestion());
+    const auto value = askAmount(this, RowActions::balanceQuestion(), current(row));
     if (!value) {
         selectRow(row);
         list()->setFocus();
@@ -58,7 +62,8 @@ std::optional<std::pair<int, double>> MonthlyWindow::askBalance()
 
 void MonthlyWindow::changeMonthBalance()
 {
-    const auto asked = askBalance();
+    const auto asked =
+        askBalance([this](int row) { return amountOfCell(model()->table().cell(row, views::monthly::Balance)); });
     if (!asked)
         return;
     const auto [month, value] = *asked;
@@ -74,7 +79,7 @@ void MonthlyWindow::changeMonthBalance()
 
 void MonthlyWindow::changeYearStartBalance()
 {
-    const auto asked = askBalance();
+    const auto asked = askBalance([this](int) { return Money::amount(m_startBalanceCents); });
     if (!asked)
         return;
     const auto [month, value] = *asked;

@@ -2,6 +2,9 @@
 
 #include "views/ui/ListViewWindow.h"
 
+#include <functional>
+#include <optional>
+
 class BarChartView;
 
 // The monthly overview (frm1GZGL): the chart of the twelve monthly incomes above the list of
@@ -18,9 +21,11 @@ public:
 private:
     void changeMonthBalance();
     void changeYearStartBalance();
-    // Asks for a balance; the month of the selected row and the answer, or nothing.
-    std::optional<std::pair<int, double>> askBalance();
+    // Asks for a balance, the box filled in with current(the selected row); the month of the
+    // selected row and the answer in cents, or nothing.
+    std::optional<std::pair<int, qint64>> askBalance(const std::function<QString(int)>& current);
 
     BarChartView* m_chart = nullptr;
-    qint64 m_startBalance = 0;
+    qint64 m_startBalance = 0;      // whole units, as the list counts it
+    qint64 m_startBalanceCents = 0; // as stored, for the box of 修改年初余额
 };
