@@ -5,6 +5,7 @@
 #include "base/AmountAnswer.h"
 #include "base/Clock.h"
 #include "base/LoginState.h"
+#include "views/Monthly.h"
 #include "views/Statistics.h"
 #include "views/ui/MonthlyWindow.h"
 #include "views/ui/StatisticsWindow.h"
@@ -68,6 +69,7 @@ private slots:
     }
     void cleanup()
     {
+        Clock::setToday(Today);
         m_window.reset();
         m_prompts.reset();
         m_db.reset();
@@ -210,6 +212,49 @@ private slots:
         QCOMPARE(yearRow(), QStringList{row});
         QCOMPARE(cell(month - 1, 6), u"3000"_qs);
         QCOMPARE(m_window->selectedRow(), month - 1);
+    }
+
+    // The balance actions store into the year the list shows: a window left open over New Year
+    // still changes the year it shows; a year whose row has gone is reported, not passed over.
+    void balanceActionsStoreIntoTheShownYear_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("rows"); // every kyye row afterwards
+        QTest::addColumn<bool>("reported");
+        const QString zeros = u"2016|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"_qs;
+        QTest::addRow("修改本月余额, a new year begun")
+            << u"xgbyye"_qs << u"new year"_qs
+            << QStringList{u"2016|0.00|0.00|3000.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"_qs} << false;
+        QTest::addRow("修改年初余额, a new year begun")
+            << u"xgncye"_qs << u"new year"_qs
+            << QStringList{u"2016|3000.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"_qs} << false;
+        // Drawn again, the list creates the year's row with zeros.
+        QTest::addRow("修改本月余额, the row deleted") << u"xgbyye"_qs << u"delete"_qs << QStringList{zeros} << true;
+        QTest::addRow("修改年初余额, the row deleted") << u"xgncye"_qs << u"delete"_qs << QStringList{zeros} << true;
+    }
+    void balanceActionsStoreIntoTheShownYear()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, rows);
+        QFETCH(bool, reported);
+        open<MonthlyWindow>();
+        if (meanwhile == u"new year")
+            Clock::setToday(QDate(2017, 1, 2));
+        else
+            m_db->exec(u"delete from kyye"_qs);
+        m_window->selectRow(1);
+        m_prompts->answerInputs({u"3000"_qs});
+        this->item("XG4", item.toLatin1().constData())->trigger();
+
+        QCOMPARE(m_db->rows(u"select * from kyye"_qs), rows);
+        QStringList said{u"input|请输入修改后的本月余额|修改本月余额|none"_qs};
+        if (reported)
+            said << u"message|2016年的余额记录不存在，修改未能保存。列表重新读取后请再试一次。|修改本月余额|warning"_qs;
+        QCOMPARE(m_prompts->summary(), said);
+        QCOMPARE(cell(1, views::monthly::Name), u"2016年2月"_qs);
+        QCOMPARE(m_window->selectedRow(), 1);
     }
 
     // Inside the main window the menus are the main window's: their items reach the view.
