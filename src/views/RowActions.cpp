@@ -10,6 +10,11 @@ namespace RowActions {
 
 namespace {
 
+// kyye is reached by position, as it is read: the start-of-year balance, then months 1 to 12.
+// The names of these columns are the models' choice.
+constexpr int kYearStartPosition = 1;
+int monthPosition(int month) { return month + 1; }
+
 const QString kOpen = QStringLiteral("否");
 const QString kReceived = QStringLiteral("是");
 const QString kTransferred = QStringLiteral("转");
@@ -193,7 +198,7 @@ bool setMonthBalance(int year, int month, qint64 balanceCents, const QDate& toda
     const int last = carries ? 12 : month;
     // Stored as a plain number, not in the "0.00" form.
     for (int m = month; m <= last; ++m)
-        row.setValue(QStringLiteral("y%1").arg(m), Money::plain(balanceCents));
+        row.setValue(monthPosition(m), Money::plain(balanceCents));
     row.update();
     transaction.commit();
     return true;
@@ -206,7 +211,7 @@ bool setYearStartBalance(int year, qint64 balanceCents)
     Recordset row = lockRows(QStringLiteral("select * from kyye where id=? for update"), {year});
     if (row.eof())
         return false;
-    row.setValue(QStringLiteral("ncye"), Money::plain(balanceCents));
+    row.setValue(kYearStartPosition, Money::plain(balanceCents));
     row.update();
     transaction.commit();
     return true;

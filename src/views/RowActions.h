@@ -69,6 +69,8 @@ Outcome transferClaim(int loanId, qint64 priceCents, const QDate& today);
 // or nothing (nothing stored) when no platform has that name any more.
 std::optional<QString> setPlatformBalance(const QString& platform, qint64 balanceCents);
 
+// The kyye columns are reached by position (1 the start-of-year balance, m + 1 month m).
+//
 // 修改本月余额: sets the balance of month (1 to 12) of year's kyye row to balanceCents. When month
 // is today's month or the month before it (in today's year), every month from month to 12 gets
 // it; otherwise only month. False (nothing stored) when year has no kyye row.

@@ -2,6 +2,7 @@
 
 #include "db/DbError.h"
 #include "views/RowActions.h"
+#include "views/ViewSources.h"
 
 #include <QTest>
 
@@ -319,6 +320,26 @@ private slots:
         QVERIFY(!RowActions::setMonthBalance(2016, 5, 300000, Today));
         QVERIFY(!RowActions::setYearStartBalance(2016, 300000));
         QCOMPARE(everything(), before);
+    }
+
+    // The balances of kyye are reached by position, as they are read; their names are the
+    // models' choice, and a model may give them no default.
+    void balancesReachTheirColumnsByPosition()
+    {
+        QStringList renamed{u"change ncye b1 decimal(16,2) not null"_qs};
+        for (int month = 1; month <= 12; ++month)
+            renamed << u"change y%1 b%2 decimal(16,2) not null"_qs.arg(month).arg(month + 1);
+        m_db->exec(u"alter table kyye "_qs + renamed.join(u", "_qs));
+        const views::monthly::Input read = views::readMonthly(2016, 0);
+        QVERIFY(!read.balanceRow);
+        QCOMPARE(m_db->rows(u"select * from kyye"_qs),
+                 QStringList{u"2016|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"_qs});
+        QVERIFY(RowActions::setMonthBalance(2016, 2, 300000, Today));
+        QVERIFY(RowActions::setYearStartBalance(2016, 10040));
+        QCOMPARE(m_db->rows(u"select * from kyye"_qs),
+                 QStringList{u"2016|100.40|0.00|3000.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"_qs});
+        QCOMPARE(views::readMonthly(2016, 0).balanceRow,
+                 std::optional(QVector<qint64>{10040, 0, 300000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     }
 
     // A step that fails after others have written: every table stays as it was, and the next
