@@ -156,7 +156,7 @@ statistics::Input readStatistics(const QStringList& platforms)
     return input;
 }
 
-monthly::Input readMonthly(int year, qint64 previousStartBalance)
+monthly::Input readMonthly(int year, qint64 previousStartBalance, MissingYearRow missing)
 {
     monthly::Input input;
     input.year = year;
@@ -185,7 +185,8 @@ monthly::Input readMonthly(int year, qint64 previousStartBalance)
     }
     const auto balances = run(QStringLiteral("select * from kyye where id=?"), {year});
     if (balances.rows.isEmpty()) {
-        addYearRow(year, balances.columns);
+        if (missing == MissingYearRow::Create)
+            addYearRow(year, balances.columns);
     } else {
         QVector<qint64> row;
         for (int position = 1; position <= 13; ++position)

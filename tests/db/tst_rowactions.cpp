@@ -330,7 +330,7 @@ private slots:
         for (int month = 1; month <= 12; ++month)
             renamed << u"change y%1 b%2 decimal(16,2) not null"_qs.arg(month).arg(month + 1);
         m_db->exec(u"alter table kyye "_qs + renamed.join(u", "_qs));
-        const views::monthly::Input read = views::readMonthly(2016, 0);
+        const views::monthly::Input read = views::readMonthly(2016, 0, views::MissingYearRow::Create);
         QVERIFY(!read.balanceRow);
         QCOMPARE(m_db->rows(u"select * from kyye"_qs),
                  QStringList{u"2016|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"_qs});
@@ -338,7 +338,7 @@ private slots:
         QVERIFY(RowActions::setYearStartBalance(2016, 10040));
         QCOMPARE(m_db->rows(u"select * from kyye"_qs),
                  QStringList{u"2016|100.40|0.00|3000.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"_qs});
-        QCOMPARE(views::readMonthly(2016, 0).balanceRow,
+        QCOMPARE(views::readMonthly(2016, 0, views::MissingYearRow::Create).balanceRow,
                  std::optional(QVector<qint64>{10040, 0, 300000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     }
 

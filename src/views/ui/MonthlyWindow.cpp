@@ -34,7 +34,7 @@ void MonthlyWindow::fill(int year)
     const QString kept = selectedKey();
     views::monthly::Input input;
     try {
-        input = views::readMonthly(year, m_startBalance);
+        input = views::readMonthly(year, m_startBalance, views::MissingYearRow::Create);
     } catch (const DbError& e) {
         showError(e);
         return;
