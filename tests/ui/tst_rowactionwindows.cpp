@@ -9,13 +9,17 @@
 #include "views/ui/LoanListWindow.h"
 #include "views/ui/OverviewWindow.h"
 #include "views/ui/ViewTableModel.h"
+#include "windowkit/MessageBoxPrompts.h"
 #include "windowkit/RowMenus.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <memory>
@@ -299,6 +303,33 @@ private slots:
         QCOMPARE(m_db->scalar(u"select 待收利息 from jcxq"_qs), interest);
         QCOMPARE(column(ov::Period).size(), 3);
         QCOMPARE(m_view->selectedRow(), 1);
+    }
+
+    // The program's own input box opens with the current amount filled in and selected, so that
+    // what is typed replaces it.
+    void answerBoxOpensWithTheAmountSelected()
+    {
+        open<OverviewWindow>();
+        MessageBoxPrompts boxes;
+        Prompts* scripted = setPrompts(&boxes);
+        QString selected;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            auto* line = box ? box->findChild<QLineEdit*>() : nullptr;
+            if (!line)
+                return;
+            poll.stop();
+            selected = line->selectedText();
+            QTest::keyClicks(line, u"2"_qs);
+            QTest::keyClick(line, Qt::Key_Return);
+        });
+        poll.start(10);
+        m_view->selectRow(1);
+        trigger("XG1", "XGLX");
+        setPrompts(scripted);
+        QCOMPARE(selected, u"1.50"_qs);
+        QCOMPARE(m_view->model()->table().cell(1, ov::Interest), u"2.00"_qs);
     }
 
     void transferClaim_data()
