@@ -67,7 +67,7 @@ ReportOutput statsReport(const ReportRequest&)
 
 ReportOutput monthlyReport(const ReportRequest& r)
 {
-    auto result = views::monthly::compute(views::readMonthly(r.today.year(), 0));
+    auto result = views::monthly::compute(views::readMonthly(r.today.year(), 0, views::MissingYearRow::Leave));
     return {u"monthly"_qs, std::move(result.table), {}, std::move(result.chart)};
 }
 

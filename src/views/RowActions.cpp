@@ -2,6 +2,7 @@
 
 #include "base/NumberText.h"
 #include "db/Conn.h"
+#include "views/Money.h"
 
 using namespace conn;
 
@@ -9,26 +10,44 @@ namespace RowActions {
 
 namespace {
 
+// kyye is reached by position, as it is read: the start-of-year balance, then months 1 to 12.
+// The names of these columns are the models' choice.
+constexpr int kYearStartPosition = 1;
+int monthPosition(int month) { return month + 1; }
+
 const QString kOpen = QStringLiteral("否");
 const QString kReceived = QStringLiteral("是");
 const QString kTransferred = QStringLiteral("转");
 
-QString amount(double value) { return NumberText::amount(value); }
-
 // The rows are read "for update": a second copy of the program confirming or selling the same
 // instalment or loan waits for this transaction and then sees its result, instead of both
-// counting the same money.
-void openLoan(int loanId) { OpenForEdit(QStringLiteral("select * from jcxq where jlid=? for update"), {loanId}); }
-
-void openInstalment(int instalmentId)
+// counting the same money. Each action keeps the rows it read in results of its own and
+// writes them back through those.
+Recordset lockRows(const QString& sql, const QVariantList& params)
 {
-    OpenForEdit(QStringLiteral("select * from dsmx where gjid=? for update"), {instalmentId});
+    Recordset rs;
+    rs.open(SharedConnection(), sql, params, true);
+    return rs;
 }
 
-void openPlatform(const QString& platform)
+Recordset lockInstalment(int instalmentId)
 {
-    OpenForEdit(QStringLiteral("select * from ptsz where 平台名称=? for update"), {platform});
+    return lockRows(QStringLiteral("select * from dsmx where gjid=? for update"), {instalmentId});
 }
+
+Recordset lockLoan(const QVariant& loanId)
+{
+    return lockRows(QStringLiteral("select * from jcxq where jlid=? for update"), {loanId});
+}
+
+Recordset lockPlatform(const QString& platform)
+{
+    return lockRows(QStringLiteral("select * from ptsz where 平台名称=? for update"), {platform});
+}
+
+qint64 cents(const Recordset& rs, const QString& column) { return Money::cents(rs.text(column)); }
+
+void setAmount(Recordset& rs, const QString& column, qint64 cents) { rs.setValue(column, Money::amount(cents)); }
 
 } // namespace
 
@@ -37,163 +56,164 @@ Question platformBalanceQuestion() { return {QStringLiteral("请输入该平台�
 Question transferQuestion() { return {QStringLiteral("请输入该债权转出金额"), QStringLiteral("债权转让")}; }
 Question balanceQuestion() { return {QStringLiteral("请输入修改后的本月余额"), QStringLiteral("修改本月余额")}; }
 
-std::optional<double> answerValue(const std::optional<QString>& answer)
-{
-    if (!answer || answer->isEmpty())
-        return std::nullopt;
-    const double value = NumberText::leadingNumber(*answer);
-    return value < 0 ? 0.0 : value;
-}
-
-bool confirmReceipt(int instalmentId, int loanId, const QString& platform, const QDate& today)
+Outcome confirmReceipt(int instalmentId, const QDate& today)
 {
     ScopedConnection connection;
     Transaction transaction;
-    Recordset& rs = SharedRecordset();
 
-    openInstalment(instalmentId);
+    Recordset instalment = lockInstalment(instalmentId);
+    if (instalment.eof())
+        return Outcome::Gone;
     // Received or transferred already (the list was stale, or this is a second click): the
     // money was counted then and must not be counted twice.
-    if (rs.eof() || rs.text(QStringLiteral("是否还款")) != kOpen)
-        return false;
-    const double principal = rs.number(QStringLiteral("本金"));
-    const double interest = rs.number(QStringLiteral("利息"));
+    if (instalment.text(QStringLiteral("是否还款")) != kOpen)
+        return Outcome::Closed;
+    Recordset loan = lockLoan(instalment.value(QStringLiteral("jgid")));
+    Recordset platform = lockPlatform(instalment.text(QStringLiteral("平台名称")));
+    // Money that would reach no loan or no balance is not taken in.
+    if (loan.eof() || platform.eof())
+        return Outcome::Gone;
+
+    const qint64 principal = cents(instalment, QStringLiteral("本金"));
+    const qint64 interest = cents(instalment, QStringLiteral("利息"));
     // The due date of a received instalment becomes the day of receipt.
-    rs.setValue(QStringLiteral("到期时间"), NumberText::dateText(today));
-    rs.setValue(QStringLiteral("是否还款"), kReceived);
-    rs.update();
+    instalment.setValue(QStringLiteral("到期时间"), NumberText::dateText(today));
+    instalment.setValue(QStringLiteral("是否还款"), kReceived);
+    instalment.update();
 
-    openLoan(loanId);
-    if (!rs.eof()) {
-        rs.setValue(QStringLiteral("已收本金"), amount(rs.number(QStringLiteral("已收本金")) + principal));
-        rs.setValue(QStringLiteral("已收利息"), amount(rs.number(QStringLiteral("已收利息")) + interest));
-        rs.update();
-    }
+    setAmount(loan, QStringLiteral("已收本金"), cents(loan, QStringLiteral("已收本金")) + principal);
+    setAmount(loan, QStringLiteral("已收利息"), cents(loan, QStringLiteral("已收利息")) + interest);
+    loan.update();
 
-    openPlatform(platform);
-    if (!rs.eof()) {
-        const double balance = NumberText::roundToCents(rs.number(QStringLiteral("可用余额")) + principal + interest);
-        if (balance >= 0) {
-            rs.setValue(QStringLiteral("可用余额"), amount(balance));
-            rs.update();
-        }
+    const qint64 balance = cents(platform, QStringLiteral("可用余额")) + principal + interest;
+    if (balance >= 0) {
+        setAmount(platform, QStringLiteral("可用余额"), balance);
+        platform.update();
     }
     transaction.commit();
-    return true;
+    return Outcome::Done;
 }
 
-InterestCells changeInterest(int instalmentId, int loanId, const QString& shownInterest,
-                             const QString& shownPrincipal, double interest)
+InterestChange changeInterest(int instalmentId, qint64 interestCents)
 {
     ScopedConnection connection;
     Transaction transaction;
-    Recordset& rs = SharedRecordset();
 
-    openLoan(loanId);
-    if (!rs.eof()) {
-        const double total =
-            interest + rs.number(QStringLiteral("待收利息")) - NumberText::leadingNumber(shownInterest);
-        rs.setValue(QStringLiteral("待收利息"), amount(total));
-        rs.update();
-    }
+    Recordset instalment = lockInstalment(instalmentId);
+    if (instalment.eof())
+        return {Outcome::Gone, {}};
+    // A received or transferred instalment's interest has been counted as it stood.
+    if (instalment.text(QStringLiteral("是否还款")) != kOpen)
+        return {Outcome::Closed, {}};
+    Recordset loan = lockLoan(instalment.value(QStringLiteral("jgid")));
+    if (loan.eof())
+        return {Outcome::Gone, {}};
 
-    openInstalment(instalmentId);
-    if (!rs.eof()) {
-        rs.setValue(QStringLiteral("利息"), amount(interest));
-        rs.setValue(QStringLiteral("待收"), amount(interest + rs.number(QStringLiteral("本金"))));
-        rs.update();
-    }
+    const qint64 difference = interestCents - cents(instalment, QStringLiteral("利息"));
+    setAmount(loan, QStringLiteral("待收利息"), cents(loan, QStringLiteral("待收利息")) + difference);
+    loan.update();
+
+    const qint64 amount = interestCents + cents(instalment, QStringLiteral("本金"));
+    setAmount(instalment, QStringLiteral("利息"), interestCents);
+    setAmount(instalment, QStringLiteral("待收"), amount);
+    instalment.update();
     transaction.commit();
-
-    InterestCells cells;
-    cells.interest = amount(interest);
-    cells.amount = amount(NumberText::leadingNumber(cells.interest) + NumberText::leadingNumber(shownPrincipal));
-    return cells;
+    return {Outcome::Done, {Money::amount(interestCents), Money::amount(amount)}};
 }
 
-void transferClaim(const ClaimRow& row, double price, const QDate& today)
+Outcome transferClaim(int loanId, qint64 priceCents, const QDate& today)
 {
-    const double principalDue = NumberText::leadingNumber(row.outstandingPrincipal);
     ScopedConnection connection;
     Transaction transaction;
-    Recordset& rs = SharedRecordset();
 
-    openLoan(row.loanId);
-    if (!rs.eof()) {
-        const double lent = rs.number(QStringLiteral("借出金额"));
-        const double principalReceived = rs.number(QStringLiteral("已收本金"));
-        const double interestReceived = rs.number(QStringLiteral("已收利息"));
-        const QString received = amount(interestReceived + price - (lent - principalReceived));
-        rs.setValue(QStringLiteral("已收利息"), received);
-        rs.setValue(QStringLiteral("待收利息"), received);
-        rs.setValue(QStringLiteral("已收本金"), amount(lent));
-        rs.update();
-    }
+    Recordset loan = lockLoan(loanId);
+    if (loan.eof())
+        return Outcome::Gone;
+    // A claim is sold once: a settled loan, or one sold already (a stale list, a second copy
+    // of the program), has no open instalment left.
+    Recordset open =
+        lockRows(QStringLiteral("select * from dsmx where jgid=? and 是否还款=? for update"), {loanId, kOpen});
+    if (open.eof())
+        return Outcome::Closed;
+    const QString platformName = loan.text(QStringLiteral("平台名称"));
+    Recordset platform = lockPlatform(platformName);
+    if (platform.eof())
+        return Outcome::Gone;
+    const QString method = open.text(QStringLiteral("还款方式"));
 
-    openPlatform(row.platform);
-    if (!rs.eof()) {
-        rs.setValue(QStringLiteral("可用余额"), amount(price + rs.number(QStringLiteral("可用余额"))));
-        rs.update();
-    }
+    const qint64 lent = cents(loan, QStringLiteral("借出金额"));
+    const qint64 principalDue = lent - cents(loan, QStringLiteral("已收本金"));
+    const qint64 received = cents(loan, QStringLiteral("已收利息")) + priceCents - principalDue;
+    setAmount(loan, QStringLiteral("已收利息"), received);
+    setAmount(loan, QStringLiteral("待收利息"), received);
+    setAmount(loan, QStringLiteral("已收本金"), lent);
+    loan.update();
+
+    setAmount(platform, QStringLiteral("可用余额"), cents(platform, QStringLiteral("可用余额")) + priceCents);
+    platform.update();
 
     ExecuteStatement(QStringLiteral("update dsmx set 是否还款=? where jgid=? and 是否还款=?"),
-                     {kTransferred, row.loanId, kOpen});
+                     {kTransferred, loanId, kOpen});
 
-    OpenForEdit(QStringLiteral("select * from dsmx where 1=0"));
-    rs.addNew();
-    rs.setValue(QStringLiteral("jgid"), row.loanId);
-    rs.setValue(QStringLiteral("平台名称"), row.platform);
-    rs.setValue(QStringLiteral("期号"), QStringLiteral("0/0"));
-    rs.setValue(QStringLiteral("待收"), amount(price));
-    rs.setValue(QStringLiteral("本金"), amount(principalDue));
-    rs.setValue(QStringLiteral("利息"), amount(price - principalDue));
-    rs.setValue(QStringLiteral("到期时间"), NumberText::dateText(today));
-    rs.setValue(QStringLiteral("还款方式"), row.method);
-    rs.setValue(QStringLiteral("是否还款"), kReceived);
-    rs.update();
+    Recordset sale = lockRows(QStringLiteral("select * from dsmx where 1=0"), {});
+    sale.addNew();
+    sale.setValue(QStringLiteral("jgid"), loanId);
+    sale.setValue(QStringLiteral("平台名称"), platformName);
+    sale.setValue(QStringLiteral("期号"), QStringLiteral("0/0"));
+    setAmount(sale, QStringLiteral("待收"), priceCents);
+    setAmount(sale, QStringLiteral("本金"), principalDue);
+    setAmount(sale, QStringLiteral("利息"), priceCents - principalDue);
+    sale.setValue(QStringLiteral("到期时间"), NumberText::dateText(today));
+    sale.setValue(QStringLiteral("还款方式"), method);
+    sale.setValue(QStringLiteral("是否还款"), kReceived);
+    sale.update();
     transaction.commit();
+    return Outcome::Done;
 }
 
-QString setPlatformBalance(const QString& platform, double balance)
+std::optional<QString> setPlatformBalance(const QString& platform, qint64 balanceCents)
 {
-    const QString text = amount(balance);
     ScopedConnection connection;
-    OpenForEdit(QStringLiteral("select * from ptsz where 平台名称=?"), {platform});
-    Recordset& rs = SharedRecordset();
-    if (!rs.eof()) {
-        rs.setValue(QStringLiteral("可用余额"), text);
-        rs.update();
-    }
-    return text;
+    Transaction transaction;
+    Recordset row = lockPlatform(platform);
+    if (row.eof())
+        return std::nullopt;
+    setAmount(row, QStringLiteral("可用余额"), balanceCents);
+    row.update();
+    transaction.commit();
+    return Money::amount(balanceCents);
 }
 
-bool setMonthBalance(int year, int month, double balance, const QDate& today)
+bool setMonthBalance(int year, int month, qint64 balanceCents, const QDate& today)
 {
     if (month < 1 || month > 12)
         return false;
     ScopedConnection connection;
-    OpenForEdit(QStringLiteral("select * from kyye where id=?"), {year});
-    Recordset& rs = SharedRecordset();
-    if (rs.eof())
+    Transaction transaction;
+    Recordset row = lockRows(QStringLiteral("select * from kyye where id=? for update"), {year});
+    if (row.eof())
         return false;
     // The balance of this month or of the month just past carries on into the months ahead.
     const bool carries = year == today.year() && (month == today.month() || month + 1 == today.month());
     const int last = carries ? 12 : month;
+    // Stored as a plain number, not in the "0.00" form.
     for (int m = month; m <= last; ++m)
-        rs.setValue(QStringLiteral("y%1").arg(m), balance);
-    rs.update();
+        row.setValue(monthPosition(m), Money::plain(balanceCents));
+    row.update();
+    transaction.commit();
     return true;
 }
 
-bool setYearStartBalance(int year, double balance)
+bool setYearStartBalance(int year, qint64 balanceCents)
 {
     ScopedConnection connection;
-    OpenForEdit(QStringLiteral("select * from kyye where id=?"), {year});
-    Recordset& rs = SharedRecordset();
-    if (rs.eof())
+    Transaction transaction;
+    Recordset row = lockRows(QStringLiteral("select * from kyye where id=? for update"), {year});
+    if (row.eof())
         return false;
-    rs.setValue(QStringLiteral("ncye"), balance);
-    rs.update();
+    row.setValue(kYearStartPosition, Money::plain(balanceCents));
+    row.update();
+    transaction.commit();
     return true;
 }
 

@@ -11,8 +11,11 @@
 //
 // Every function opens the user's connection itself and writes inside one transaction:
 // it stores all of its changes or none, and throws DbError on failure (the window shows
-// the message; nothing has changed then). Values are bound, columns reached by name.
-// A row that a lookup does not find leaves that table unchanged.
+// the message; nothing has changed then). Values are bound. A list row only names the
+// stored row an action is about (its key): every amount, name and state the action
+// writes with is read from the stored rows, locked until the action ends, so a list that
+// is out of date (a platform renamed, an instalment received from a second copy of the
+// program) can neither lose money nor count it twice. Amounts arrive in cents.
 namespace RowActions {
 
 // The words of an input box.
@@ -26,55 +29,53 @@ Question transferQuestion();        // 债权转让 (XG3)
 // 修改本月余额 and 修改年初余额 (XG4) ask with the same words.
 Question balanceQuestion();
 
-// The value of an input box's answer: nothing for no answer (Cancel, or an empty text);
-// otherwise the number that the text begins with (0 when it begins with none), and 0 for
-// a number below 0.
-std::optional<double> answerValue(const std::optional<QString>& answer);
+// What an action found of the stored rows it acts on. Only Done stored anything.
+enum class Outcome {
+    Done,
+    Gone,   // the instalment, the loan or its platform is no longer stored
+    Closed, // the instalment is no longer open, or the loan has no open instalment left
+};
 
-// 确定回款: instalment gjid instalmentId was received today. Only an instalment that is
-// still open ("否") counts: it is dated today and marked "是", its 本金 and 利息 are added to
-// loan loanId's 已收本金 and 已收利息, and its 待收 (本金 + 利息) to platform's 可用余额 unless the
-// balance would go below 0. Returns false, writing nothing, when the instalment is gone or
-// already received or transferred (a stale list row). Either way the row leaves the list.
-bool confirmReceipt(int instalmentId, int loanId, const QString& platform, const QDate& today);
+// 确定回款: instalment gjid instalmentId was received today. Only an open ("否") instalment
+// counts: it is dated today and marked "是", its 本金 and 利息 are added to its loan's 已收本金
+// and 已收利息, and its 待收 (本金 + 利息) to its platform's 可用余额 unless the balance would
+// go below 0. The loan and the platform are those the stored instalment names.
+Outcome confirmReceipt(int instalmentId, const QDate& today);
 
 // The overview row's new 利  息 and 待收金额 cells after 修改利息.
 struct InterestCells {
     QString interest;
     QString amount;
 };
-// 修改利息: instalment instalmentId of loan loanId now bears interest (an answerValue). The
-// loan's 待收利息 moves by interest − the shown interest cell; the instalment's 利息 becomes
-// interest and its 待收 interest + its 本金. shownInterest and shownPrincipal are the row's
-// 利  息 and 本  金 cells.
-InterestCells changeInterest(int instalmentId, int loanId, const QString& shownInterest,
-                             const QString& shownPrincipal, double interest);
-
-// What 债权转让 reads of the loans-by-platform row.
-struct ClaimRow {
-    int loanId = 0;               // the row text, jcxq.JLID
-    QString platform;             // 平台名称
-    QString outstandingPrincipal; // 待收本金, e.g. "600.00元"
-    QString method;               // 还款方式
+struct InterestChange {
+    Outcome outcome = Outcome::Done;
+    InterestCells cells; // Done only
 };
-// 债权转让: the loan's claim was sold for price (an answerValue). What the price brings
-// beyond the outstanding principal counts as interest (a loss makes it negative): 已收利息 +=
-// price − (借出金额 − 已收本金), 待收利息 = the new 已收利息, 已收本金 = 借出金额; the platform's
-// 可用余额 grows by price; the loan's open instalments become "转"; a received "0/0" row dated
-// today records the sale (待收 price, 本金 the row's 待收本金, 利息 the difference).
-// The row then leaves the list.
-void transferClaim(const ClaimRow& row, double price, const QDate& today);
+// 修改利息: open instalment instalmentId now bears interestCents. Its loan's 待收利息 moves by the
+// difference from the stored 利息; the instalment's 利息 becomes the new interest and its 待收
+// that plus its 本金.
+InterestChange changeInterest(int instalmentId, qint64 interestCents);
 
-// 修改余额: sets platform's 可用余额 to balance (an answerValue). Returns the row's new 可用余额
-// cell ("0.00" form), which the list shows whether or not the platform was found.
-QString setPlatformBalance(const QString& platform, double balance);
+// 债权转让: loan loanId's claim was sold for priceCents. A loan without an open instalment
+// (settled, or sold already) is refused (Closed). What the price brings beyond the
+// outstanding principal (借出金额 − 已收本金) counts as interest (a loss makes it negative):
+// 已收利息 += price − outstanding principal, 待收利息 = the new 已收利息, 已收本金 = 借出金额; the
+// platform's 可用余额 grows by the price; the loan's open instalments become "转"; a received
+// "0/0" row dated today records the sale (待收 the price, 本金 the outstanding principal, 利息
+// the difference, 还款方式 that of the open instalments).
+Outcome transferClaim(int loanId, qint64 priceCents, const QDate& today);
 
-// 修改本月余额: sets the balance of month (1 to 12) of year's kyye row to balance, stored as
-// a number. When month is today's month or the month before it (in today's year), every
-// month from month to 12 gets it; otherwise only month. False (nothing stored) when year
-// has no kyye row.
-bool setMonthBalance(int year, int month, double balance, const QDate& today);
+// 修改余额: sets platform's 可用余额 to balanceCents. Returns the stored value's "0.00" cell,
+// or nothing (nothing stored) when no platform has that name any more.
+std::optional<QString> setPlatformBalance(const QString& platform, qint64 balanceCents);
+
+// The kyye columns are reached by position (1 the start-of-year balance, m + 1 month m).
+//
+// 修改本月余额: sets the balance of month (1 to 12) of year's kyye row to balanceCents. When month
+// is today's month or the month before it (in today's year), every month from month to 12 gets
+// it; otherwise only month. False (nothing stored) when year has no kyye row.
+bool setMonthBalance(int year, int month, qint64 balanceCents, const QDate& today);
 // 修改年初余额: sets year's start-of-year balance; false (nothing stored) without a kyye row.
-bool setYearStartBalance(int year, double balance);
+bool setYearStartBalance(int year, qint64 balanceCents);
 
 } // namespace RowActions

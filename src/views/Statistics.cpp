@@ -65,7 +65,8 @@ QString meanRate(const Sums& s)
 void writeSums(QStringList& row, const Sums& s)
 {
     if (s.count == 0) {
-        for (int c : {Outstanding, PrincipalDue, InterestReceived, InterestDue, Rewards, TotalIncome, MeanRate})
+        for (int c :
+             {Outstanding, PrincipalDue, InterestReceived, InterestDue, Rewards, TotalIncome, MeanRate, LoanCount})
             row[c] = QStringLiteral("0");
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "base/NumberText.h"
 #include "db/Conn.h"
+#include "db/DbError.h"
 #include "views/Money.h"
 
 #include <QVariant>
@@ -37,6 +38,26 @@ QVector<QStringList> texts(odbc::Result&& result)
 odbc::Result run(const QString& sql, const QVariantList& params = {})
 {
     return conn::SharedConnection().execute(sql, params);
+}
+
+QString quotedName(QString name) { return u'`' + name.replace(u'`', QStringLiteral("``")) + u'`'; }
+
+// Adds year's kyye row with every balance 0. The balances are reached by position, as they
+// are read: columns holds the names that "select * from kyye" gives positions 0 (the year) to 13.
+void addYearRow(int year, const QVector<QString>& columns)
+{
+    if (columns.size() < 14)
+        throw DbError(QStringLiteral("可用余额表 kyye 的列数不对：应有 14 列，实有 %1 列。").arg(columns.size()));
+    QStringList names;
+    QStringList values{QStringLiteral("?")};
+    for (int position = 0; position <= 13; ++position)
+        names << quotedName(columns[position]);
+    for (int position = 1; position <= 13; ++position)
+        values << QStringLiteral("0");
+    // The key keeps two fills racing from adding two rows; the second one changes nothing.
+    run(QStringLiteral("insert into kyye (%1) values (%2) on duplicate key update %3=%3")
+            .arg(names.join(u','), values.join(u','), names.first()),
+        {year});
 }
 
 } // namespace
@@ -135,7 +156,7 @@ statistics::Input readStatistics(const QStringList& platforms)
     return input;
 }
 
-monthly::Input readMonthly(int year, qint64 previousStartBalance)
+monthly::Input readMonthly(int year, qint64 previousStartBalance, MissingYearRow missing)
 {
     monthly::Input input;
     input.year = year;
@@ -164,8 +185,8 @@ monthly::Input readMonthly(int year, qint64 previousStartBalance)
     }
     const auto balances = run(QStringLiteral("select * from kyye where id=?"), {year});
     if (balances.rows.isEmpty()) {
-        // The key keeps two fills racing from adding two rows; the second one changes nothing.
-        run(QStringLiteral("insert into kyye (id) values (?) on duplicate key update id=id"), {year});
+        if (missing == MissingYearRow::Create)
+            addYearRow(year, balances.columns);
     } else {
         QVector<qint64> row;
         for (int position = 1; position <= 13; ++position)

@@ -39,8 +39,14 @@ QVector<loanlist::SourceRow> readLoans(const std::optional<QString>& platform);
 // The loans and balances behind the statistics of platforms (the list's platform rows).
 statistics::Input readStatistics(const QStringList& platforms);
 
-// The year's income, lending income and balances; creates the year's kyye row (zeros) when
-// it has none. previousStartBalance is the window's start balance from its last fill.
-monthly::Input readMonthly(int year, qint64 previousStartBalance);
+// What readMonthly does when the year has no kyye row.
+enum class MissingYearRow {
+    Create, // the window: adds it with zeros
+    Leave,  // a report, which never writes: shows the zeros the window would create
+};
+
+// The year's income, lending income and balances. previousStartBalance is the window's start
+// balance from its last fill.
+monthly::Input readMonthly(int year, qint64 previousStartBalance, MissingYearRow missing);
 
 } // namespace views

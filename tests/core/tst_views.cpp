@@ -269,9 +269,9 @@ private slots:
         QCOMPARE(t.rows[0], (QStringList{u"1"_qs, u"1"_qs, u"合  计"_qs, u"960.00"_qs, u"900.00"_qs, u"100%"_qs,
                                          u"60.00"_qs, u"60.00"_qs, u"7.00"_qs, u"127.00"_qs, u"11.67%"_qs,
                                          u"105.50"_qs, u"3"_qs}));
-        // A platform without loans keeps its "0" cells and mean rate "0" without "%".
-        QCOMPARE(t.rows[2].mid(3, 9), (QStringList{u"0"_qs, u"0"_qs, u"0.00%"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs,
-                                                   u"0"_qs, u"5.50"_qs}));
+        // A platform without loans keeps its "0" cells, mean rate "0" without "%" and loan count "0".
+        QCOMPARE(t.rows[2].mid(3, 10), (QStringList{u"0"_qs, u"0"_qs, u"0.00%"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs,
+                                                    u"0"_qs, u"5.50"_qs, u"0"_qs}));
         QCOMPARE(t.style(1, statistics::Outstanding), (CellStyle{Colour::Green, true}));
         QCOMPARE(t.style(1, statistics::TotalIncome), (CellStyle{Colour::DarkRed, true}));
         QCOMPARE(t.style(1, statistics::Platform), CellStyle{});

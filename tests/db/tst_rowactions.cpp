@@ -2,6 +2,7 @@
 
 #include "db/DbError.h"
 #include "views/RowActions.h"
+#include "views/ViewSources.h"
 
 #include <QTest>
 
@@ -72,29 +73,6 @@ private slots:
     void init() { m_db = std::make_unique<TestDatabase>(); }
     void cleanup() { m_db.reset(); }
 
-    void answerValue_data()
-    {
-        QTest::addColumn<bool>("cancelled");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("expected"); // "none" for no answer
-        QTest::addRow("cancel") << true << QString() << u"none"_qs;
-        QTest::addRow("empty") << false << QString() << u"none"_qs;
-        QTest::addRow("number") << false << u"2"_qs << u"2"_qs;
-        QTest::addRow("leading number") << false << u" 102.5元"_qs << u"102.5"_qs;
-        QTest::addRow("negative") << false << u"-3"_qs << u"0"_qs;
-        QTest::addRow("letters") << false << u"abc"_qs << u"0"_qs;
-        QTest::addRow("blanks only") << false << u"  "_qs << u"0"_qs;
-    }
-    void answerValue()
-    {
-        QFETCH(bool, cancelled);
-        QFETCH(QString, text);
-        QFETCH(QString, expected);
-        const std::optional<QString> answer = cancelled ? std::nullopt : std::optional<QString>(text);
-        const std::optional<double> value = RowActions::answerValue(answer);
-        QCOMPARE(value ? QString::number(*value) : u"none"_qs, expected);
-    }
-
     void confirmReceiptCountsTheInstalment()
     {
         addPlatform(u"人人贷"_qs, u"10.00"_qs);
@@ -103,7 +81,7 @@ private slots:
         const int first = addInstalment(id, u"人人贷"_qs, u"1/3"_qs, u"100.00"_qs, u"1.50"_qs);
         addInstalment(id, u"人人贷"_qs, u"2/3"_qs, u"100.00"_qs, u"1.50"_qs);
 
-        QVERIFY(confirmReceipt(first, id, u"人人贷"_qs, Today));
+        QCOMPARE(confirmReceipt(first, Today), Outcome::Done);
         const QString loanId = QString::number(id);
         QCOMPARE(instalments(), QStringList({loanId + u"|人人贷|1/3|101.50|100.00|1.50|2016-05-17|按月每月付息|是"_qs,
                                              loanId + u"|人人贷|2/3|101.50|100.00|1.50|2016-06-10|按月每月付息|否"_qs}));
@@ -112,26 +90,60 @@ private slots:
         QCOMPARE(platformBalance(u"别家"_qs), u"5.00"_qs);
     }
 
-    // A list row that is out of date (received or transferred meanwhile, a second click, a
-    // deleted loan) must not count the money again.
-    void confirmReceiptCountsOnlyOpenInstalments_data()
+    // A list row that is out of date (received, transferred or sold meanwhile, a second click,
+    // a deleted loan or platform) must neither count money again nor let it reach no balance:
+    // the action stores nothing and says why.
+    void staleRowsChangeNothing_data()
     {
-        QTest::addColumn<QString>("state");
-        QTest::addRow("received") << u"是"_qs;
-        QTest::addRow("transferred") << u"转"_qs;
-        QTest::addRow("reward") << u"奖"_qs;
-        QTest::addRow("gone") << QString();
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<Outcome>("outcome");
+        struct Case {
+            const char* name;
+            const char16_t* meanwhile;
+            Outcome outcome;
+        };
+        const auto add = [](const char* action, const Case& c) {
+            QTest::addRow("%s, %s", action, c.name)
+                << QString::fromLatin1(action) << QString::fromUtf16(c.meanwhile) << c.outcome;
+        };
+        // The instalment 2/3 of the row.
+        const Case instalment[] = {
+            {"received", u"update dsmx set 是否还款='是' where 期号='2/3'", Outcome::Closed},
+            {"transferred", u"update dsmx set 是否还款='转' where 期号='2/3'", Outcome::Closed},
+            {"reward", u"update dsmx set 是否还款='奖' where 期号='2/3'", Outcome::Closed},
+            {"instalment gone", u"delete from dsmx where 期号='2/3'", Outcome::Gone},
+            {"loan gone", u"delete from jcxq", Outcome::Gone},
+        };
+        for (const char* action : {"receipt", "interest"}) {
+            for (const Case& c : instalment)
+                add(action, c);
+        }
+        add("receipt", {"platform gone", u"delete from ptsz", Outcome::Gone});
+        add("receipt", {"platform renamed without its rows", u"update ptsz set 平台名称='别名'", Outcome::Gone});
+        // The loan of the row.
+        add("transfer", {"settled", u"update dsmx set 是否还款='是'", Outcome::Closed});
+        add("transfer", {"sold", u"update dsmx set 是否还款='转'", Outcome::Closed});
+        add("transfer", {"loan gone", u"delete from jcxq", Outcome::Gone});
+        add("transfer", {"platform gone", u"delete from ptsz", Outcome::Gone});
     }
-    void confirmReceiptCountsOnlyOpenInstalments()
+    void staleRowsChangeNothing()
     {
-        QFETCH(QString, state);
+        QFETCH(QString, action);
+        QFETCH(QString, meanwhile);
+        QFETCH(Outcome, outcome);
         addPlatform(u"人人贷"_qs, u"10.00"_qs);
-        const int id = addLoan(u"人人贷"_qs, u"300"_qs, u"4.5"_qs, u"100"_qs, u"1.5"_qs);
-        int instalment = addInstalment(id, u"人人贷"_qs, u"1/3"_qs, u"100.00"_qs, u"1.50"_qs, state);
-        if (state.isEmpty())
-            m_db->exec(u"delete from dsmx"_qs);
+        const int id = addLoan(u"人人贷"_qs, u"1000"_qs, u"60"_qs, u"400"_qs, u"30"_qs);
+        const int instalment = addInstalment(id, u"人人贷"_qs, u"2/3"_qs, u"300.00"_qs, u"15.00"_qs);
+        addInstalment(id, u"人人贷"_qs, u"3/3"_qs, u"300.00"_qs, u"15.00"_qs, u"是"_qs);
+        m_db->exec(meanwhile);
         const QStringList before = everything();
-        QVERIFY(!confirmReceipt(instalment, id, u"人人贷"_qs, Today));
+        if (action == u"receipt")
+            QCOMPARE(confirmReceipt(instalment, Today), outcome);
+        else if (action == u"interest")
+            QCOMPARE(RowActions::changeInterest(instalment, 2000).outcome, outcome);
+        else
+            QCOMPARE(RowActions::transferClaim(id, 65000, Today), outcome);
         QCOMPARE(everything(), before);
     }
 
@@ -149,26 +161,28 @@ private slots:
         addPlatform(u"人人贷"_qs, balance);
         const int id = addLoan(u"人人贷"_qs, u"300"_qs, u"4.5"_qs, u"0"_qs, u"0"_qs);
         const int instalment = addInstalment(id, u"人人贷"_qs, u"1/3"_qs, u"100.00"_qs, u"1.50"_qs);
-        QVERIFY(confirmReceipt(instalment, id, u"人人贷"_qs, Today));
+        QCOMPARE(confirmReceipt(instalment, Today), Outcome::Done);
         QCOMPARE(platformBalance(u"人人贷"_qs), expected);
         QCOMPARE(loan(id), u"300.00|4.50|100.00|1.50"_qs);
     }
 
+    // The loan's total interest moves by the difference from the stored 利息 (1.50).
     void changeInterest_data()
     {
-        QTest::addColumn<double>("value");
+        QTest::addColumn<qint64>("cents");
         QTest::addColumn<QString>("cells");
         QTest::addColumn<QString>("loanRow");
         QTest::addColumn<QString>("instalment");
-        QTest::addRow("2") << 2.0 << u"2.00|102.00"_qs << u"300.00|31.00|0.00|0.00"_qs << u"102.00|100.00|2.00"_qs;
-        QTest::addRow("0, a negative answer") << 0.0 << u"0.00|100.00"_qs << u"300.00|29.00|0.00|0.00"_qs
-                                              << u"100.00|100.00|0.00"_qs;
-        QTest::addRow("rounded") << 2.345 << u"2.35|102.35"_qs << u"300.00|31.35|0.00|0.00"_qs
-                                 << u"102.35|100.00|2.35"_qs;
+        QTest::addRow("2") << qint64(200) << u"2.00|102.00"_qs << u"300.00|31.00|0.00|0.00"_qs
+                           << u"102.00|100.00|2.00"_qs;
+        QTest::addRow("0") << qint64(0) << u"0.00|100.00"_qs << u"300.00|29.00|0.00|0.00"_qs
+                           << u"100.00|100.00|0.00"_qs;
+        QTest::addRow("unchanged") << qint64(150) << u"1.50|101.50"_qs << u"300.00|30.50|0.00|0.00"_qs
+                                   << u"101.50|100.00|1.50"_qs;
     }
     void changeInterest()
     {
-        QFETCH(double, value);
+        QFETCH(qint64, cents);
         QFETCH(QString, cells);
         QFETCH(QString, loanRow);
         QFETCH(QString, instalment);
@@ -177,8 +191,9 @@ private slots:
         const int row = addInstalment(id, u"人人贷"_qs, u"1/3"_qs, u"100.00"_qs, u"1.50"_qs);
         const int other = addInstalment(id, u"人人贷"_qs, u"2/3"_qs, u"100.00"_qs, u"1.50"_qs);
 
-        const InterestCells shown = RowActions::changeInterest(row, id, u"1.50"_qs, u"100.00"_qs, value);
-        QCOMPARE(shown.interest + u'|' + shown.amount, cells);
+        const InterestChange change = RowActions::changeInterest(row, cents);
+        QCOMPARE(change.outcome, Outcome::Done);
+        QCOMPARE(change.cells.interest + u'|' + change.cells.amount, cells);
         QCOMPARE(loan(id), loanRow);
         QCOMPARE(m_db->scalar(u"select concat_ws('|', 待收, 本金, 利息) from dsmx where gjid=?"_qs, {row}), instalment);
         QCOMPARE(m_db->scalar(u"select concat_ws('|', 待收, 本金, 利息) from dsmx where gjid=?"_qs, {other}),
@@ -188,19 +203,19 @@ private slots:
 
     void transferClaim_data()
     {
-        QTest::addColumn<double>("price");
+        QTest::addColumn<qint64>("price");
         QTest::addColumn<QString>("loanRow");
         QTest::addColumn<QString>("balance");
         QTest::addColumn<QString>("saleRow");
         // A loan of 1000 with 400 of principal and 30 of interest received, 600 outstanding.
         QTest::addRow("above the outstanding principal")
-            << 650.0 << u"1000.00|80.00|1000.00|80.00"_qs << u"660.00"_qs << u"0/0|650.00|600.00|50.00"_qs;
+            << qint64(65000) << u"1000.00|80.00|1000.00|80.00"_qs << u"660.00"_qs << u"0/0|650.00|600.00|50.00"_qs;
         QTest::addRow("below the outstanding principal")
-            << 500.0 << u"1000.00|-70.00|1000.00|-70.00"_qs << u"510.00"_qs << u"0/0|500.00|600.00|-100.00"_qs;
+            << qint64(50000) << u"1000.00|-70.00|1000.00|-70.00"_qs << u"510.00"_qs << u"0/0|500.00|600.00|-100.00"_qs;
     }
     void transferClaim()
     {
-        QFETCH(double, price);
+        QFETCH(qint64, price);
         QFETCH(QString, loanRow);
         QFETCH(QString, balance);
         QFETCH(QString, saleRow);
@@ -213,12 +228,7 @@ private slots:
         addInstalment(id, u"人人贷"_qs, u"3/3"_qs, u"300.00"_qs, u"15.00"_qs);
         addInstalment(otherLoan, u"别家"_qs, u"1/1"_qs, u"500.00"_qs, u"15.00"_qs);
 
-        ClaimRow row;
-        row.loanId = id;
-        row.platform = u"人人贷"_qs;
-        row.outstandingPrincipal = u"600.00元"_qs;
-        row.method = u"按月每月付息"_qs;
-        RowActions::transferClaim(row, price, Today);
+        QCOMPARE(RowActions::transferClaim(id, price, Today), Outcome::Done);
 
         QCOMPARE(loan(id), loanRow);
         QCOMPARE(loan(otherLoan), u"500.00|15.00|0.00|0.00"_qs);
@@ -233,18 +243,31 @@ private slots:
                               l + u"|人人贷|"_qs + saleRow + u"|2016-05-17|按月每月付息|是"_qs}));
     }
 
+    // A claim is sold once: a second sale (a stale list, a second copy of the program) credits nothing.
+    void transferClaimSellsOnce()
+    {
+        addPlatform(u"人人贷"_qs, u"10.00"_qs);
+        const int id = addLoan(u"人人贷"_qs, u"1000"_qs, u"60"_qs, u"400"_qs, u"30"_qs);
+        addInstalment(id, u"人人贷"_qs, u"2/3"_qs, u"300.00"_qs, u"15.00"_qs);
+        QCOMPARE(RowActions::transferClaim(id, 65000, Today), Outcome::Done);
+        const QStringList sold = everything();
+        QCOMPARE(RowActions::transferClaim(id, 65000, Today), Outcome::Closed);
+        QCOMPARE(everything(), sold);
+        QCOMPARE(platformBalance(u"人人贷"_qs), u"660.00"_qs);
+    }
+
     void setPlatformBalance()
     {
         addPlatform(u"人人贷"_qs, u"10.00"_qs);
         addPlatform(u"别家"_qs, u"5.00"_qs);
-        QCOMPARE(RowActions::setPlatformBalance(u"人人贷"_qs, *RowActions::answerValue(u"1234.567"_qs)), u"1234.57"_qs);
+        QCOMPARE(RowActions::setPlatformBalance(u"人人贷"_qs, 123457).value_or(QString()), u"1234.57"_qs);
         QCOMPARE(platformBalance(u"人人贷"_qs), u"1234.57"_qs);
-        QCOMPARE(RowActions::setPlatformBalance(u"人人贷"_qs, *RowActions::answerValue(u"letters"_qs)), u"0.00"_qs);
+        QCOMPARE(RowActions::setPlatformBalance(u"人人贷"_qs, 0).value_or(QString()), u"0.00"_qs);
         QCOMPARE(platformBalance(u"人人贷"_qs), u"0.00"_qs);
         QCOMPARE(platformBalance(u"别家"_qs), u"5.00"_qs);
-        // A platform deleted meanwhile: nothing to store, the list still shows the answer.
+        // A platform deleted or renamed meanwhile: nothing stored, and nothing to show.
         const QStringList before = everything();
-        QCOMPARE(RowActions::setPlatformBalance(u"没有"_qs, 7), u"7.00"_qs);
+        QVERIFY(!RowActions::setPlatformBalance(u"没有"_qs, 700));
         QCOMPARE(everything(), before);
     }
 
@@ -278,7 +301,7 @@ private slots:
             m_db->exec(u"insert into kyye values (?, 100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)"_qs, {y});
         const int otherYear = year == 2016 ? 2015 : 2016;
         const QString otherBalances = balances(otherYear);
-        QVERIFY(RowActions::setMonthBalance(year, month, 3000, Today));
+        QVERIFY(RowActions::setMonthBalance(year, month, 300000, Today));
         QCOMPARE(balances(year), expected);
         QCOMPARE(balances(otherYear), otherBalances);
     }
@@ -286,7 +309,7 @@ private slots:
     void setYearStartBalance()
     {
         m_db->exec(u"insert into kyye values (2016, 100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)"_qs);
-        QVERIFY(RowActions::setYearStartBalance(2016, 100.4));
+        QVERIFY(RowActions::setYearStartBalance(2016, 10040));
         QCOMPARE(balances(2016), u"100.40|1.00|2.00|3.00|4.00|5.00|6.00|7.00|8.00|9.00|10.00|11.00|12.00"_qs);
     }
 
@@ -294,9 +317,29 @@ private slots:
     {
         m_db->exec(u"insert into kyye values (2015, 100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)"_qs);
         const QStringList before = everything();
-        QVERIFY(!RowActions::setMonthBalance(2016, 5, 3000, Today));
-        QVERIFY(!RowActions::setYearStartBalance(2016, 3000));
+        QVERIFY(!RowActions::setMonthBalance(2016, 5, 300000, Today));
+        QVERIFY(!RowActions::setYearStartBalance(2016, 300000));
         QCOMPARE(everything(), before);
+    }
+
+    // The balances of kyye are reached by position, as they are read; their names are the
+    // models' choice, and a model may give them no default.
+    void balancesReachTheirColumnsByPosition()
+    {
+        QStringList renamed{u"change ncye b1 decimal(16,2) not null"_qs};
+        for (int month = 1; month <= 12; ++month)
+            renamed << u"change y%1 b%2 decimal(16,2) not null"_qs.arg(month).arg(month + 1);
+        m_db->exec(u"alter table kyye "_qs + renamed.join(u", "_qs));
+        const views::monthly::Input read = views::readMonthly(2016, 0, views::MissingYearRow::Create);
+        QVERIFY(!read.balanceRow);
+        QCOMPARE(m_db->rows(u"select * from kyye"_qs),
+                 QStringList{u"2016|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"_qs});
+        QVERIFY(RowActions::setMonthBalance(2016, 2, 300000, Today));
+        QVERIFY(RowActions::setYearStartBalance(2016, 10040));
+        QCOMPARE(m_db->rows(u"select * from kyye"_qs),
+                 QStringList{u"2016|100.40|0.00|3000.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"_qs});
+        QCOMPARE(views::readMonthly(2016, 0, views::MissingYearRow::Create).balanceRow,
+                 std::optional(QVector<qint64>{10040, 0, 300000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     }
 
     // A step that fails after others have written: every table stays as it was, and the next
@@ -327,11 +370,11 @@ private slots:
         addInstalment(id, u"人人贷"_qs, u"3/3"_qs, u"300.00"_qs, u"15.00"_qs);
         const auto run = [&] {
             if (action == u"receipt")
-                confirmReceipt(instalment, id, u"人人贷"_qs, Today);
+                confirmReceipt(instalment, Today);
             else if (action == u"interest")
-                RowActions::changeInterest(instalment, id, u"15.00"_qs, u"300.00"_qs, 20);
+                RowActions::changeInterest(instalment, 2000);
             else
-                RowActions::transferClaim({id, u"人人贷"_qs, u"600.00元"_qs, u"按月每月付息"_qs}, 650, Today);
+                RowActions::transferClaim(id, 65000, Today);
         };
 
         m_db->exec(breaking);

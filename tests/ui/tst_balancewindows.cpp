@@ -2,8 +2,10 @@
 #include "support/TestDatabase.h"
 #include "support/ViewWindowKit.h"
 
+#include "base/AmountAnswer.h"
 #include "base/Clock.h"
 #include "base/LoginState.h"
+#include "views/Monthly.h"
 #include "views/Statistics.h"
 #include "views/ui/MonthlyWindow.h"
 #include "views/ui/StatisticsWindow.h"
@@ -67,6 +69,7 @@ private slots:
     }
     void cleanup()
     {
+        Clock::setToday(Today);
         m_window.reset();
         m_prompts.reset();
         m_db.reset();
@@ -104,32 +107,63 @@ private slots:
         menu->close();
     }
 
+    // The box opens with the row's balance; an answer that is not a plain amount is refused.
     void changeBalance_data()
     {
-        QTest::addColumn<QList<std::optional<QString>>>("answers");
+        QTest::addColumn<std::optional<QString>>("answer");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("total");
-        QTest::addRow("amount") << QList<std::optional<QString>>{u"20.5"_qs} << u"20.50"_qs << u"25.50"_qs;
-        QTest::addRow("letters store 0") << QList<std::optional<QString>>{u"abc"_qs} << u"0.00"_qs << u"5.00"_qs;
-        QTest::addRow("negative stores 0") << QList<std::optional<QString>>{u"-3"_qs} << u"0.00"_qs << u"5.00"_qs;
-        QTest::addRow("empty answer") << QList<std::optional<QString>>{QString()} << u"10.00"_qs << u"15.00"_qs;
-        QTest::addRow("cancel") << QList<std::optional<QString>>{std::nullopt} << u"10.00"_qs << u"15.00"_qs;
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("amount") << std::optional(u"20.5"_qs) << u"20.50"_qs << u"25.50"_qs << false;
+        QTest::addRow("thousands separators") << std::optional(u"1,000.50"_qs) << u"1000.50"_qs << u"1005.50"_qs
+                                              << false;
+        QTest::addRow("full-width digits") << std::optional(u"２８０"_qs) << u"280.00"_qs << u"285.00"_qs << false;
+        QTest::addRow("zero") << std::optional(u"0"_qs) << u"0.00"_qs << u"5.00"_qs << false;
+        QTest::addRow("letters") << std::optional(u"abc"_qs) << u"10.00"_qs << u"15.00"_qs << true;
+        QTest::addRow("negative") << std::optional(u"-50"_qs) << u"10.00"_qs << u"15.00"_qs << true;
+        QTest::addRow("309 digits") << std::optional(QString(309, u'9')) << u"10.00"_qs << u"15.00"_qs << true;
+        QTest::addRow("empty answer") << std::optional(QString()) << u"10.00"_qs << u"15.00"_qs << false;
+        QTest::addRow("cancel") << std::optional<QString>() << u"10.00"_qs << u"15.00"_qs << false;
     }
     void changeBalance()
     {
-        QFETCH(QList<std::optional<QString>>, answers);
+        QFETCH(std::optional<QString>, answer);
         QFETCH(QString, stored);
         QFETCH(QString, total);
+        QFETCH(bool, refused);
         seedStatistics();
         open<StatisticsWindow>();
         m_window->selectRow(1);
-        m_prompts->answerInputs(answers);
+        m_prompts->answerInputs({answer});
         item("XG2", "xgye")->trigger();
-        QCOMPARE(m_prompts->summary(), QStringList(u"input|请输入该平台可用余额|修改余额|none"_qs));
+        QStringList said{u"input|请输入该平台可用余额|修改余额|none"_qs};
+        if (refused)
+            said << u"message|"_qs + AmountAnswer::refusalMessage() + u"|修改余额|warning"_qs;
+        QCOMPARE(m_prompts->summary(), said);
+        QCOMPARE(m_prompts->shown().first().initial, u"10.00"_qs);
         QCOMPARE(m_db->scalar(u"select 可用余额 from ptsz where 平台名称='甲'"_qs), stored);
         QCOMPARE(cell(1, views::statistics::Balance), stored);
         QCOMPARE(cell(0, views::statistics::Balance), total);
         QCOMPARE(m_window->selectedRow(), 1);
+    }
+
+    // The platform was renamed after the list was read: nothing is stored under either name,
+    // a message says so, and the list is read again.
+    void changeBalanceOfAPlatformRenamedMeanwhile()
+    {
+        seedStatistics();
+        open<StatisticsWindow>();
+        m_db->exec(u"update ptsz set 平台名称='新甲' where 平台名称='甲'"_qs);
+        m_db->exec(u"update jcxq set 平台名称='新甲' where 平台名称='甲'"_qs);
+        const QStringList before = m_db->rows(u"select * from ptsz"_qs);
+        m_window->selectRow(1);
+        m_prompts->answerInputs({u"20"_qs});
+        item("XG2", "xgye")->trigger();
+        QCOMPARE(m_db->rows(u"select * from ptsz"_qs), before);
+        QCOMPARE(m_prompts->count(), 2);
+        QVERIFY2(m_prompts->last().text.startsWith(u"平台“甲”已不在账上"_qs), qPrintable(m_prompts->last().text));
+        QCOMPARE(cell(1, views::statistics::Platform) + u'|' + cell(1, views::statistics::Balance), u"新甲|10.00"_qs);
+        QCOMPARE(cell(0, views::statistics::Balance), u"15.00"_qs);
     }
 
     void monthlyCreatesTheYearsRowOnce()
@@ -153,25 +187,74 @@ private slots:
     {
         QTest::addColumn<int>("month");
         QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("initial"); // the month's balance before, which the box shows
         // Today is in May: May and April set the rest of the year; February only itself.
-        QTest::addRow("current month") << 5 << u"2016|0.00|0.00|0.00|0.00|0.00|3000.00|3000.00|3000.00|3000.00|"
-                                              "3000.00|3000.00|3000.00|3000.00"_qs;
-        QTest::addRow("previous month") << 4 << u"2016|0.00|0.00|0.00|0.00|3000.00|3000.00|3000.00|3000.00|3000.00|"
-                                               "3000.00|3000.00|3000.00|3000.00"_qs;
+        // February's balance is 1.50 before.
+        QTest::addRow("current month") << 5 << u"2016|0.00|0.00|1.50|0.00|0.00|3000.00|3000.00|3000.00|3000.00|"
+                                              "3000.00|3000.00|3000.00|3000.00"_qs << u"0.00"_qs;
+        QTest::addRow("previous month") << 4 << u"2016|0.00|0.00|1.50|0.00|3000.00|3000.00|3000.00|3000.00|3000.00|"
+                                               "3000.00|3000.00|3000.00|3000.00"_qs << u"0.00"_qs;
         QTest::addRow("earlier month") << 2 << u"2016|0.00|0.00|3000.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|"
-                                              "0.00|0.00"_qs;
+                                              "0.00|0.00"_qs << u"1.50"_qs;
     }
     void monthBalance()
     {
         QFETCH(int, month);
         QFETCH(QString, row);
+        QFETCH(QString, initial);
         open<MonthlyWindow>();
         m_window->selectRow(month - 1);
+        m_db->exec(u"update kyye set y2=1.5 where id=2016"_qs);
+        m_window->refill();
         m_prompts->answerInputs({u"3000"_qs});
         item("XG4", "xgbyye")->trigger();
+        QCOMPARE(m_prompts->last().initial, initial);
         QCOMPARE(yearRow(), QStringList{row});
         QCOMPARE(cell(month - 1, 6), u"3000"_qs);
         QCOMPARE(m_window->selectedRow(), month - 1);
+    }
+
+    // The balance actions store into the year the list shows: a window left open over New Year
+    // still changes the year it shows; a year whose row has gone is reported, not passed over.
+    void balanceActionsStoreIntoTheShownYear_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("rows"); // every kyye row afterwards
+        QTest::addColumn<bool>("reported");
+        const QString zeros = u"2016|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"_qs;
+        QTest::addRow("修改本月余额, a new year begun")
+            << u"xgbyye"_qs << u"new year"_qs
+            << QStringList{u"2016|0.00|0.00|3000.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"_qs} << false;
+        QTest::addRow("修改年初余额, a new year begun")
+            << u"xgncye"_qs << u"new year"_qs
+            << QStringList{u"2016|3000.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00"_qs} << false;
+        // Drawn again, the list creates the year's row with zeros.
+        QTest::addRow("修改本月余额, the row deleted") << u"xgbyye"_qs << u"delete"_qs << QStringList{zeros} << true;
+        QTest::addRow("修改年初余额, the row deleted") << u"xgncye"_qs << u"delete"_qs << QStringList{zeros} << true;
+    }
+    void balanceActionsStoreIntoTheShownYear()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, rows);
+        QFETCH(bool, reported);
+        open<MonthlyWindow>();
+        if (meanwhile == u"new year")
+            Clock::setToday(QDate(2017, 1, 2));
+        else
+            m_db->exec(u"delete from kyye"_qs);
+        m_window->selectRow(1);
+        m_prompts->answerInputs({u"3000"_qs});
+        this->item("XG4", item.toLatin1().constData())->trigger();
+
+        QCOMPARE(m_db->rows(u"select * from kyye"_qs), rows);
+        QStringList said{u"input|请输入修改后的本月余额|修改本月余额|none"_qs};
+        if (reported)
+            said << u"message|2016年的余额记录不存在，修改未能保存。列表重新读取后请再试一次。|修改本月余额|warning"_qs;
+        QCOMPARE(m_prompts->summary(), said);
+        QCOMPARE(cell(1, views::monthly::Name), u"2016年2月"_qs);
+        QCOMPARE(m_window->selectedRow(), 1);
     }
 
     // Inside the main window the menus are the main window's: their items reach the view.
@@ -206,10 +289,12 @@ private slots:
         m_prompts->answerInputs({u"10000"_qs, std::nullopt});
         item("XG4", "xgncye")->trigger();
         QCOMPARE(m_prompts->summary(), QStringList(u"input|请输入修改后的本月余额|修改本月余额|none"_qs));
+        QCOMPARE(m_prompts->last().initial, u"0.00"_qs);
         QCOMPARE(yearRow().value(0).section(u'|', 1, 2), u"10000.00|0.00"_qs);
         QCOMPARE(cell(0, 7), u"-10000"_qs);
-        // No answer: nothing is stored.
+        // No answer: nothing is stored. The box opened with the balance as stored.
         item("XG4", "xgncye")->trigger();
+        QCOMPARE(m_prompts->last().initial, u"10000.00"_qs);
         QCOMPARE(yearRow().value(0).section(u'|', 1, 1), u"10000.00"_qs);
     }
 };

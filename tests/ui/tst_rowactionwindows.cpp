@@ -1,6 +1,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 
+#include "base/AmountAnswer.h"
 #include "base/Clock.h"
 #include "base/LoginState.h"
 #include "views/LoanList.h"
@@ -8,13 +9,17 @@
 #include "views/ui/LoanListWindow.h"
 #include "views/ui/OverviewWindow.h"
 #include "views/ui/ViewTableModel.h"
+#include "windowkit/MessageBoxPrompts.h"
 #include "windowkit/RowMenus.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <memory>
@@ -157,46 +162,141 @@ private slots:
         QCOMPARE(everything(), before);
     }
 
-    void confirmReceiptOfAStaleRowCountsNothing()
+    // The list is out of date: nothing is stored, a message says why, and the list is read again.
+    void staleRowIsRefused_data()
     {
-        open<OverviewWindow>();
-        // Received elsewhere after the list was read.
-        m_db->exec(u"update dsmx set 是否还款='是' where 期号='2/4'"_qs);
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QStringList>("meanwhile");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("确定回款, received elsewhere")
+            << u"XG1"_qs << u"qdhk"_qs << QStringList{u"update dsmx set 是否还款='是' where 期号='2/4'"_qs}
+            << u"这笔回款已经确认收回"_qs;
+        QTest::addRow("确定回款, loan deleted")
+            << u"XG1"_qs << u"qdhk"_qs << QStringList{u"delete from dsmx"_qs, u"delete from jcxq"_qs}
+            << u"这笔回款（或它所属的借出、平台）已不在账上"_qs;
+        QTest::addRow("修改利息, received elsewhere")
+            << u"XG1"_qs << u"XGLX"_qs << QStringList{u"update dsmx set 是否还款='是' where 期号='2/4'"_qs}
+            << u"这笔回款已经确认收回"_qs;
+        QTest::addRow("债权转让, sold elsewhere")
+            << u"XG3"_qs << u"zqzr"_qs
+            << QStringList{u"update dsmx set 是否还款='转'"_qs, u"update jcxq set 已收本金=1000, 已收利息=80, 待收利息=80"_qs}
+            << u"这笔债权已没有待收的回款"_qs;
+    }
+    void staleRowIsRefused()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, item);
+        QFETCH(QStringList, meanwhile);
+        QFETCH(QString, message);
+        const bool loans = menu == u"XG3";
+        if (loans)
+            open<LoanListWindow>();
+        else
+            open<OverviewWindow>();
+        for (const QString& statement : meanwhile)
+            m_db->exec(statement);
         const QStringList before = everything();
+        m_prompts->answerInputs({u"20"_qs});
         m_view->selectRow(0);
-        trigger("XG1", "qdhk");
+        trigger(menu.toLatin1().constData(), item.toLatin1().constData());
+
         QCOMPARE(everything(), before);
-        QCOMPARE(column(ov::Period), QStringList({u"3/4"_qs, u"4/4"_qs}));
-        QCOMPARE(column(ov::Number), QStringList({u"1"_qs, u"2"_qs}));
-        QCOMPARE(m_prompts->count(), 0);
+        const ScriptedPrompts::Shown said = m_prompts->last();
+        QCOMPARE(said.kind, ScriptedPrompts::Kind::Message);
+        QVERIFY2(said.text.startsWith(message), qPrintable(said.text));
+        QCOMPARE(said.icon, Prompts::Icon::Warning);
+        // The list shows what a list read afresh shows.
+        const views::ViewTable shown = m_view->model()->table();
+        std::unique_ptr<ListViewWindow> fresh(loans ? static_cast<ListViewWindow*>(new LoanListWindow)
+                                                    : static_cast<ListViewWindow*>(new OverviewWindow));
+        QCOMPARE(shown.rows, fresh->model()->table().rows);
     }
 
+    // Whatever the list shows, an action writes with the stored rows: the platform's name as it is
+    // now, the instalment's stored interest, the loan's stored outstanding principal.
+    void actionsWriteWithTheStoredRows_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QStringList>("meanwhile");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList renamed = {u"update ptsz set 平台名称='新名'"_qs, u"update jcxq set 平台名称='新名'"_qs,
+                                     u"update dsmx set 平台名称='新名'"_qs};
+        const QString balances = u"select concat_ws('|', 平台名称, 可用余额) from ptsz"_qs;
+        const QString sale = u"select concat_ws('|', 平台名称, 待收, 本金, 利息) from dsmx where 期号='0/0'"_qs;
+        QTest::addRow("确定回款, platform renamed")
+            << u"XG1"_qs << u"qdhk"_qs << renamed << QString() << balances << QStringList{u"新名|111.50"_qs};
+        QTest::addRow("债权转让, platform renamed")
+            << u"XG3"_qs << u"zqzr"_qs << renamed << u"650"_qs
+            << (balances + u" union all "_qs + sale) << QStringList{u"新名|660.00"_qs, u"新名|650.00|600.00|50.00"_qs};
+        QTest::addRow("债权转让, an instalment received meanwhile")
+            << u"XG3"_qs << u"zqzr"_qs
+            << QStringList{u"update dsmx set 是否还款='是' where 期号='2/4'"_qs,
+                           u"update jcxq set 已收本金=500, 已收利息=31.50"_qs}
+            << u"650"_qs << (u"select concat_ws('|', 已收本金, 已收利息) from jcxq union all "_qs + sale)
+            << QStringList{u"1000.00|181.50"_qs, u"人人贷|650.00|500.00|150.00"_qs};
+        QTest::addRow("修改利息, interest changed meanwhile")
+            << u"XG1"_qs << u"XGLX"_qs
+            << QStringList{u"update dsmx set 利息=2.50, 待收=102.50 where 期号='2/4'"_qs,
+                           u"update jcxq set 待收利息=61"_qs}
+            << u"2"_qs << u"select 待收利息 from jcxq"_qs << QStringList{u"60.50"_qs};
+    }
+    void actionsWriteWithTheStoredRows()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, item);
+        QFETCH(QStringList, meanwhile);
+        QFETCH(QString, answer);
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        if (menu == u"XG3")
+            open<LoanListWindow>();
+        else
+            open<OverviewWindow>();
+        for (const QString& statement : meanwhile)
+            m_db->exec(statement);
+        if (!answer.isEmpty())
+            m_prompts->answerInputs({answer});
+        m_view->selectRow(0);
+        trigger(menu.toLatin1().constData(), item.toLatin1().constData());
+        QCOMPARE(m_prompts->unanswered(), 0);
+        QCOMPARE(m_db->rows(query), expected);
+    }
+
+    // The box opens with the row's interest; an answer that is not a plain amount is refused.
     void changeInterest_data()
     {
-        QTest::addColumn<bool>("cancel");
-        QTest::addColumn<QString>("answer");
+        QTest::addColumn<std::optional<QString>>("answer");
         QTest::addColumn<QString>("cells");    // 利  息|待收金额
         QTest::addColumn<QString>("interest"); // the loan's 待收利息
-        QTest::addRow("2") << false << u"2"_qs << u"2.00|102.00"_qs << u"60.50"_qs;
-        QTest::addRow("cancel") << true << QString() << u"1.50|101.50"_qs << u"60.00"_qs;
-        QTest::addRow("empty") << false << QString() << u"1.50|101.50"_qs << u"60.00"_qs;
-        QTest::addRow("negative") << false << u"-3"_qs << u"0.00|100.00"_qs << u"58.50"_qs;
-        QTest::addRow("not a number") << false << u"abc"_qs << u"0.00|100.00"_qs << u"58.50"_qs;
+        QTest::addColumn<bool>("refused");
+        QTest::addRow("2") << std::optional(u"2"_qs) << u"2.00|102.00"_qs << u"60.50"_qs << false;
+        QTest::addRow("full-width") << std::optional(u"２．２５"_qs) << u"2.25|102.25"_qs << u"60.75"_qs << false;
+        QTest::addRow("cancel") << std::optional<QString>() << u"1.50|101.50"_qs << u"60.00"_qs << false;
+        QTest::addRow("empty") << std::optional(QString()) << u"1.50|101.50"_qs << u"60.00"_qs << false;
+        QTest::addRow("negative") << std::optional(u"-3"_qs) << u"1.50|101.50"_qs << u"60.00"_qs << true;
+        QTest::addRow("not a number") << std::optional(u"abc"_qs) << u"1.50|101.50"_qs << u"60.00"_qs << true;
     }
     void changeInterest()
     {
-        QFETCH(bool, cancel);
-        QFETCH(QString, answer);
+        QFETCH(std::optional<QString>, answer);
         QFETCH(QString, cells);
         QFETCH(QString, interest);
+        QFETCH(bool, refused);
         open<OverviewWindow>();
-        m_prompts->answerInputs({cancel ? std::nullopt : std::optional<QString>(answer)});
+        m_prompts->answerInputs({answer});
         m_view->selectRow(1);
         trigger("XG1", "XGLX");
 
-        QCOMPARE(m_prompts->count(), 1);
-        const ScriptedPrompts::Shown asked = m_prompts->last();
-        QCOMPARE(asked.text + u'|' + asked.title + u'|' + asked.initial, u"请输入修改后的回款利息|修改回款利息|"_qs);
+        QCOMPARE(m_prompts->count(), refused ? 2 : 1);
+        const ScriptedPrompts::Shown asked = m_prompts->shown().first();
+        QCOMPARE(asked.text + u'|' + asked.title + u'|' + asked.initial, u"请输入修改后的回款利息|修改回款利息|1.50"_qs);
+        if (refused)
+            QCOMPARE(m_prompts->summary().last(),
+                     u"message|"_qs + AmountAnswer::refusalMessage() + u"|修改回款利息|warning"_qs);
         const views::ViewTable& t = m_view->model()->table();
         QCOMPARE(t.cell(1, ov::Interest) + u'|' + t.cell(1, ov::Amount), cells);
         QCOMPARE(m_db->scalar(u"select concat_ws('|', 利息, 待收) from dsmx where 期号='3/4'"_qs), cells);
@@ -205,55 +305,87 @@ private slots:
         QCOMPARE(m_view->selectedRow(), 1);
     }
 
+    // The program's own input box opens with the current amount filled in and selected, so that
+    // what is typed replaces it.
+    void answerBoxOpensWithTheAmountSelected()
+    {
+        open<OverviewWindow>();
+        MessageBoxPrompts boxes;
+        Prompts* scripted = setPrompts(&boxes);
+        QString selected;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            auto* line = box ? box->findChild<QLineEdit*>() : nullptr;
+            if (!line)
+                return;
+            poll.stop();
+            selected = line->selectedText();
+            QTest::keyClicks(line, u"2"_qs);
+            QTest::keyClick(line, Qt::Key_Return);
+        });
+        poll.start(10);
+        m_view->selectRow(1);
+        trigger("XG1", "XGLX");
+        setPrompts(scripted);
+        QCOMPARE(selected, u"1.50"_qs);
+        QCOMPARE(m_view->model()->table().cell(1, ov::Interest), u"2.00"_qs);
+    }
+
     void transferClaim_data()
     {
-        QTest::addColumn<bool>("cancel");
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("sold");
+        QTest::addColumn<std::optional<QString>>("answer");
         QTest::addColumn<QString>("loanRow");
         QTest::addColumn<QString>("balance");
-        QTest::addRow("650") << false << u"650"_qs << true << u"1000.00|80.00|1000.00|80.00"_qs << u"660.00"_qs;
-        QTest::addRow("cancel") << true << QString() << false << u"1000.00|60.00|400.00|30.00"_qs << u"10.00"_qs;
-        QTest::addRow("empty") << false << QString() << false << u"1000.00|60.00|400.00|30.00"_qs << u"10.00"_qs;
-        QTest::addRow("negative") << false << u"-650"_qs << true << u"1000.00|-570.00|1000.00|-570.00"_qs
-                                  << u"10.00"_qs;
-        QTest::addRow("not a number") << false << u"很多"_qs << true << u"1000.00|-570.00|1000.00|-570.00"_qs
-                                      << u"10.00"_qs;
+        QTest::addColumn<QString>("saleRow"); // 待收|本金|利息 of the sale's row; empty when not sold
+        QTest::addColumn<bool>("refused");
+        const QString unsold = u"1000.00|60.00|400.00|30.00"_qs;
+        QTest::addRow("650") << std::optional(u"650"_qs) << u"1000.00|80.00|1000.00|80.00"_qs << u"660.00"_qs
+                             << u"650.00|600.00|50.00"_qs << false;
+        QTest::addRow("thousands separator") << std::optional(u"1,000.50"_qs) << u"1000.00|430.50|1000.00|430.50"_qs
+                                             << u"1010.50"_qs << u"1000.50|600.00|400.50"_qs << false;
+        QTest::addRow("0") << std::optional(u"0"_qs) << u"1000.00|-570.00|1000.00|-570.00"_qs << u"10.00"_qs
+                           << u"0.00|600.00|-600.00"_qs << false;
+        QTest::addRow("cancel") << std::optional<QString>() << unsold << u"10.00"_qs << QString() << false;
+        QTest::addRow("empty") << std::optional(QString()) << unsold << u"10.00"_qs << QString() << false;
+        QTest::addRow("negative") << std::optional(u"-650"_qs) << unsold << u"10.00"_qs << QString() << true;
+        QTest::addRow("not a number") << std::optional(u"很多"_qs) << unsold << u"10.00"_qs << QString() << true;
     }
     void transferClaim()
     {
-        QFETCH(bool, cancel);
-        QFETCH(QString, answer);
-        QFETCH(bool, sold);
+        QFETCH(std::optional<QString>, answer);
         QFETCH(QString, loanRow);
         QFETCH(QString, balance);
+        QFETCH(QString, saleRow);
+        QFETCH(bool, refused);
         // A second loan keeps its row.
         m_db->exec(u"insert into jcxq (平台名称, 借出日期, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, 还款方式, 期号) "
                    "values ('人人贷', '2016-09-10', 500, 15, 0, 0, '1月', 0, '0/1')"_qs);
         open<LoanListWindow>();
         QCOMPARE(column(ll::Id).size(), 2);
         QCOMPARE(m_view->model()->table().cell(0, ll::PrincipalDue), u"600.00元"_qs);
-        m_prompts->answerInputs({cancel ? std::nullopt : std::optional<QString>(answer)});
+        m_prompts->answerInputs({answer});
         m_view->selectRow(0);
         trigger("XG3", "zqzr");
 
-        QCOMPARE(m_prompts->count(), 1);
-        QCOMPARE(m_prompts->last().text + u'|' + m_prompts->last().title, u"请输入该债权转出金额|债权转让"_qs);
+        QCOMPARE(m_prompts->count(), refused ? 2 : 1);
+        const ScriptedPrompts::Shown asked = m_prompts->shown().first();
+        QCOMPARE(asked.text + u'|' + asked.title + u'|' + asked.initial, u"请输入该债权转出金额|债权转让|600.00"_qs);
+        if (refused)
+            QCOMPARE(m_prompts->summary().last(),
+                     u"message|"_qs + AmountAnswer::refusalMessage() + u"|债权转让|warning"_qs);
         QCOMPARE(m_db->scalar(u"select concat_ws('|', 借出金额, 待收利息, 已收本金, 已收利息) from jcxq where JLID=?"_qs,
                               {m_loan}),
                  loanRow);
         QCOMPARE(this->balance(), balance);
-        if (sold) {
+        if (!saleRow.isEmpty()) {
             QCOMPARE(column(ll::Id), QStringList{QString::number(m_loan + 1)});
             QCOMPARE(column(ll::Number), QStringList{u"1"_qs});
             QCOMPARE(m_db->rows(u"select 是否还款 from dsmx where 期号 <> '0/0' order by gjid"_qs),
                      QStringList({u"转"_qs, u"转"_qs, u"转"_qs}));
-            const QString price = answer == u"650" ? u"650.00"_qs : u"0.00"_qs;
-            const QString interest = answer == u"650" ? u"50.00"_qs : u"-600.00"_qs;
             QCOMPARE(m_db->rows(u"select concat_ws('|', jgid, 平台名称, 待收, 本金, 利息, 到期时间, 还款方式, 是否还款) "
                                 "from dsmx where 期号='0/0'"_qs),
-                     QStringList{QString::number(m_loan) + u"|人人贷|"_qs + price + u"|600.00|"_qs + interest
-                                 + u"|2016-11-17|按月每月付息|是"_qs});
+                     QStringList{QString::number(m_loan) + u"|人人贷|"_qs + saleRow + u"|2016-11-17|按月每月付息|是"_qs});
         } else {
             QCOMPARE(column(ll::Number), QStringList({u"1"_qs, u"2"_qs}));
             QCOMPARE(m_db->scalar(u"select count(*) from dsmx where 是否还款='否'"_qs), u"3"_qs);

@@ -6,6 +6,7 @@
 #include "base/Clock.h"
 #include "base/LoginState.h"
 #include "db/Conn.h"
+#include "views/Monthly.h"
 #include "views/ui/BarChartView.h"
 #include "views/ui/LoanListWindow.h"
 #include "views/ui/MonthlyWindow.h"
@@ -92,6 +93,20 @@ class TestViewWindows : public QObject {
                         const QString& principal, const QString& interest, const QString& state = u"否"_qs)
     {
         viewkit::seedInstalment(*m_db, loan, platform, due, amount, principal, interest, state);
+    }
+
+    // Runs corvalt-report --json for view on this ledger; printed gets what it printed.
+    void runReport(const QString& view, const QString& today, const QStringList& options, QJsonObject& printed)
+    {
+        QProcess report;
+        report.start(QStringLiteral(CORVALT_REPORT),
+                     QStringList{u"--user"_qs, m_db->name(), u"--view"_qs, view, u"--today"_qs, today, u"--json"_qs}
+                         + options);
+        QVERIFY(report.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(report.readAllStandardError()), QString());
+        QCOMPARE(report.exitCode(), 0);
+        printed = QJsonDocument::fromJson(report.readAllStandardOutput()).object();
+        QCOMPARE(printed.value(u"view"_qs).toString(), view);
     }
 
 private slots:
@@ -312,15 +327,10 @@ private slots:
             open<MonthlyWindow>();
         }
 
-        QProcess report;
-        report.start(QStringLiteral(CORVALT_REPORT),
-                     QStringList{u"--user"_qs, m_db->name(), u"--view"_qs, view, u"--today"_qs, u"2016-11-17"_qs,
-                                 u"--json"_qs} + options);
-        QVERIFY(report.waitForFinished(30000));
-        QCOMPARE(QString::fromUtf8(report.readAllStandardError()), QString());
-        QCOMPARE(report.exitCode(), 0);
-        const QJsonObject printed = QJsonDocument::fromJson(report.readAllStandardOutput()).object();
-        QCOMPARE(printed.value(u"view"_qs).toString(), view);
+        QJsonObject printed;
+        runReport(view, u"2016-11-17"_qs, options, printed);
+        if (QTest::currentTestFailed())
+            return;
 
         const views::ViewTable& shown = m_window->model()->table();
         QStringList headers;
@@ -345,6 +355,43 @@ private slots:
                 QCOMPARE(series[j].toObject().value(u"legend"_qs).toString(),
                          bars->barSets().at(j)->label() + u' ' + chartView->valueLabels().at(j) + u'元');
                 QCOMPARE(series[j].toObject().value(u"value"_qs).toDouble(), bars->barSets().at(j)->at(0));
+            }
+        }
+    }
+
+    // A report only reads. Without the year's balance row, monthly shows the zeros the window
+    // would create, and creates nothing.
+    void reportsNeverWrite_data()
+    {
+        QTest::addColumn<QString>("view");
+        for (const char* view : {"overview", "loans", "stats", "monthly"})
+            QTest::addRow("%s", view) << QString::fromLatin1(view);
+    }
+    void reportsNeverWrite()
+    {
+        QFETCH(QString, view);
+        seedOverview();
+        seedLoan(u"人人贷"_qs, u"8000"_qs, u"10"_qs, u"0"_qs);
+        m_db->exec(u"insert into kyye values (2016, 100, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12)"_qs);
+        const auto everything = [this] {
+            QStringList all;
+            for (const char* table : {"dsmx", "gsxx", "jcxq", "kyye", "ptsz", "srtj"})
+                all << QString::fromLatin1(table) << m_db->rows(u"select * from "_qs + QString::fromLatin1(table));
+            return all;
+        };
+        const QStringList before = everything();
+        QJsonObject printed;
+        runReport(view, u"1999-06-01"_qs, {}, printed);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(everything(), before);
+        if (view == u"monthly") {
+            const QJsonArray rows = printed.value(u"rows"_qs).toArray();
+            QCOMPARE(rows.size(), 12);
+            for (const QJsonValue& row : rows) {
+                const QStringList cells = row.toVariant().toStringList();
+                QCOMPARE(cells.value(views::monthly::Balance) + u'|' + cells.value(views::monthly::NetIncome),
+                         u"0|0"_qs);
             }
         }
     }

@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/Prompts.h"
 #include "db/DbError.h"
+#include "views/Money.h"
 #include "views/Monthly.h"
 #include "views/RowActions.h"
 #include "views/ViewSources.h"
@@ -26,28 +27,34 @@ MonthlyWindow::MonthlyWindow(QWidget* parent)
 
 void MonthlyWindow::refill() { Tubiao(); }
 
-void MonthlyWindow::Tubiao()
+void MonthlyWindow::Tubiao() { fill(Clock::today().year()); }
+
+void MonthlyWindow::fill(int year)
 {
     const QString kept = selectedKey();
-    views::monthly::Result result;
+    views::monthly::Input input;
     try {
-        result = views::monthly::compute(views::readMonthly(Clock::today().year(), m_startBalance));
+        input = views::readMonthly(year, m_startBalance, views::MissingYearRow::Create);
     } catch (const DbError& e) {
         showError(e);
         return;
     }
+    views::monthly::Result result = views::monthly::compute(input);
+    if (input.balanceRow)
+        m_startBalanceCents = input.balanceRow->value(0);
     m_startBalance = result.startBalance;
+    m_year = year;
     showTable(std::move(result.table), kept);
     m_chart->showChart(result.chart);
 }
 
-std::optional<std::pair<int, double>> MonthlyWindow::askBalance()
+std::optional<std::pair<int, qint64>> MonthlyWindow::askBalance(const std::function<QString(int)>& current)
 {
     const int row = selectedRow();
     if (row < 0)
         return std::nullopt;
     // Both balance actions ask with the same words.
-    const auto value = askRowValue(this, RowActions::balanceQuestion());
+    const auto value = askAmount(this, RowActions::balanceQuestion(), current(row));
     if (!value) {
         selectRow(row);
         list()->setFocus();
@@ -58,32 +65,37 @@ std::optional<std::pair<int, double>> MonthlyWindow::askBalance()
 
 void MonthlyWindow::changeMonthBalance()
 {
-    const auto asked = askBalance();
-    if (!asked)
-        return;
-    const auto [month, value] = *asked;
-    try {
-        RowActions::setMonthBalance(Clock::today().year(), month, value, Clock::today());
-    } catch (const DbError& e) {
-        showError(e);
+    const auto asked =
+        askBalance([this](int row) { return amountOfCell(model()->table().cell(row, views::monthly::Balance)); });
+    if (asked) {
+        const auto [month, value] = *asked;
+        storeBalance(month, [this, month, value] {
+            return RowActions::setMonthBalance(m_year, month, value, Clock::today());
+        });
     }
-    Tubiao();
-    selectRow(month - 1);
-    list()->setFocus();
 }
 
 void MonthlyWindow::changeYearStartBalance()
 {
-    const auto asked = askBalance();
-    if (!asked)
-        return;
-    const auto [month, value] = *asked;
+    const auto asked = askBalance([this](int) { return Money::amount(m_startBalanceCents); });
+    if (asked) {
+        const qint64 value = asked->second;
+        storeBalance(asked->first, [this, value] { return RowActions::setYearStartBalance(m_year, value); });
+    }
+}
+
+void MonthlyWindow::storeBalance(int month, const std::function<bool()>& store)
+{
     try {
-        RowActions::setYearStartBalance(Clock::today().year(), value);
+        if (!store())
+            prompts().message(this,
+                              QStringLiteral("%1年的余额记录不存在，修改未能保存。列表重新读取后请再试一次。").arg(m_year),
+                              RowActions::balanceQuestion().title, Prompts::Icon::Warning);
     } catch (const DbError& e) {
         showError(e);
     }
-    Tubiao();
+    // The year the balance went to stays in view, even when a new year has begun meanwhile.
+    fill(m_year);
     selectRow(month - 1);
     list()->setFocus();
 }

@@ -1,9 +1,11 @@
 #include "views/ui/RowActionWiring.h"
 
+#include "base/AmountAnswer.h"
 #include "base/Clock.h"
 #include "base/Prompts.h"
 #include "db/DbError.h"
 #include "views/LoanList.h"
+#include "views/Money.h"
 #include "views/Overview.h"
 #include "views/ui/LoanListWindow.h"
 #include "views/ui/OverviewWindow.h"
@@ -60,20 +62,33 @@ private:
     QMetaObject::Connection m_connection;
 };
 
-// 确定回款: the selected instalment was received. The row leaves the list either way (an
-// instalment received elsewhere is not counted twice; see RowActions::confirmReceipt).
+using RowActions::Outcome;
+
+// Why an action on an instalment row stored nothing.
+QString instalmentRefusal(Outcome outcome)
+{
+    return outcome == Outcome::Closed
+        ? QStringLiteral("这笔回款已经确认收回或已随债权转让，未作任何更改。")
+        : QStringLiteral("这笔回款（或它所属的借出、平台）已不在账上，可能已在别处删除或修改，未作任何更改。");
+}
+
+// 确定回款: the selected instalment was received. The row leaves the list; when nothing was
+// stored (the instalment was received, sold or deleted elsewhere) the list is read again.
 void confirmReceipt(OverviewWindow* view)
 {
     using namespace views::overview;
     ViewTableModel* model = view->model();
     const int row = view->selectedRow();
     if (row >= 0) {
-        const views::ViewTable& t = model->table();
+        Outcome outcome = Outcome::Gone;
         try {
-            RowActions::confirmReceipt(t.cell(row, Id).toInt(), t.cell(row, LoanId).toInt(), t.cell(row, Platform),
-                                       Clock::today());
+            outcome = RowActions::confirmReceipt(model->table().cell(row, Id).toInt(), Clock::today());
         } catch (const DbError& e) {
             showRowActionError(view, QStringLiteral("确定回款"), e);
+            return;
+        }
+        if (outcome != Outcome::Done) {
+            refuseStaleRow(view, QStringLiteral("确定回款"), instalmentRefusal(outcome));
             return;
         }
         model->removeListRow(row);
@@ -90,14 +105,18 @@ void changeInterest(OverviewWindow* view)
     const int row = view->selectedRow();
     if (row < 0)
         return;
-    if (const auto value = askRowValue(view, RowActions::interestQuestion())) {
-        const views::ViewTable& t = view->model()->table();
+    const views::ViewTable& t = view->model()->table();
+    if (const auto interest = askAmount(view, RowActions::interestQuestion(), amountOfCell(t.cell(row, Interest)))) {
         try {
-            const RowActions::InterestCells cells = RowActions::changeInterest(
-                t.cell(row, Id).toInt(), t.cell(row, LoanId).toInt(), t.cell(row, Interest), t.cell(row, Principal),
-                *value);
-            view->model()->setCell(row, Interest, cells.interest);
-            view->model()->setCell(row, Amount, cells.amount);
+            const RowActions::InterestChange change = RowActions::changeInterest(t.cell(row, Id).toInt(), *interest);
+            if (change.outcome != Outcome::Done) {
+                // The list is read again: the selection follows the row, where it remains.
+                refuseStaleRow(view, QStringLiteral("修改利息"), instalmentRefusal(change.outcome));
+                view->list()->setFocus();
+                return;
+            }
+            view->model()->setCell(row, Interest, change.cells.interest);
+            view->model()->setCell(row, Amount, change.cells.amount);
         } catch (const DbError& e) {
             showRowActionError(view, QStringLiteral("修改利息"), e);
         }
@@ -112,19 +131,22 @@ void transferClaim(LoanListWindow* view)
     const int row = view->selectedRow();
     if (row < 0)
         return;
-    const auto price = askRowValue(view, RowActions::transferQuestion());
+    const views::ViewTable& t = view->model()->table();
+    const auto price = askAmount(view, RowActions::transferQuestion(), amountOfCell(t.cell(row, PrincipalDue)));
     if (!price)
         return;
-    const views::ViewTable& t = view->model()->table();
-    RowActions::ClaimRow claim;
-    claim.loanId = t.cell(row, Id).toInt();
-    claim.platform = t.cell(row, Platform);
-    claim.outstandingPrincipal = t.cell(row, PrincipalDue);
-    claim.method = t.cell(row, Method);
+    Outcome outcome = Outcome::Gone;
     try {
-        RowActions::transferClaim(claim, *price, Clock::today());
+        outcome = RowActions::transferClaim(t.cell(row, Id).toInt(), *price, Clock::today());
     } catch (const DbError& e) {
         showRowActionError(view, QStringLiteral("债权转让"), e);
+        return;
+    }
+    if (outcome != Outcome::Done) {
+        refuseStaleRow(view, QStringLiteral("债权转让"),
+                       outcome == Outcome::Closed
+                           ? QStringLiteral("这笔债权已没有待收的回款（已收完或已转让过），不能转让，未作任何更改。")
+                           : QStringLiteral("这笔借出（或它的平台）已不在账上，可能已在别处删除或修改，未作任何更改。"));
         return;
     }
     view->model()->removeListRow(row);
@@ -139,9 +161,28 @@ void connectRowMenuItem(QWidget* view, const QString& menuName, const QString& i
     new RowMenuItemLink(view, menuName, itemName, std::move(handler));
 }
 
-std::optional<double> askRowValue(QWidget* parent, const RowActions::Question& question)
+std::optional<qint64> askAmount(QWidget* parent, const RowActions::Question& question, const QString& initial)
 {
-    return RowActions::answerValue(prompts().inputText(parent, question.prompt, question.title, QString()));
+    const AmountAnswer::Reading answer =
+        AmountAnswer::read(prompts().inputText(parent, question.prompt, question.title, initial));
+    switch (answer.kind) {
+    case AmountAnswer::Reading::Kind::Amount:
+        return answer.cents;
+    case AmountAnswer::Reading::Kind::Refused:
+        prompts().message(parent, AmountAnswer::refusalMessage(), question.title, Prompts::Icon::Warning);
+        break;
+    case AmountAnswer::Reading::Kind::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+QString amountOfCell(const QString& cell) { return Money::amount(Money::cents(cell)); }
+
+void refuseStaleRow(ListViewWindow* view, const QString& action, const QString& why)
+{
+    prompts().message(view, why + QStringLiteral("\n列表将重新读取。"), action, Prompts::Icon::Warning);
+    view->refill();
 }
 
 void showRowActionError(QWidget* parent, const QString& action, const DbError& error)

@@ -8,6 +8,7 @@
 #include <optional>
 
 class DbError;
+class ListViewWindow;
 class LoanListWindow;
 class OverviewWindow;
 class QWidget;
@@ -20,8 +21,16 @@ class QWidget;
 void connectRowMenuItem(QWidget* view, const QString& menuName, const QString& itemName,
                         std::function<void()> handler);
 
-// Asks question with an empty default through prompts(); RowActions::answerValue of the answer.
-std::optional<double> askRowValue(QWidget* parent, const RowActions::Question& question);
+// Asks question through prompts(), the box filled in with initial (the current amount); the
+// answer in cents (AmountAnswer), or nothing: no answer, or an answer refused with a message
+// that says what the box accepts.
+std::optional<qint64> askAmount(QWidget* parent, const RowActions::Question& question, const QString& initial);
+// The "0.00" form of the amount a list cell shows ("600.00元" -> "600.00"), to fill a box with.
+QString amountOfCell(const QString& cell);
+
+// Tells that action stored nothing because the list no longer matches what is stored (why),
+// then reads the list again.
+void refuseStaleRow(ListViewWindow* view, const QString& action, const QString& why);
 
 // Tells, with the title "错误提示", that action failed and stored nothing.
 void showRowActionError(QWidget* parent, const QString& action, const DbError& error);

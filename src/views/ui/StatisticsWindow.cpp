@@ -28,18 +28,31 @@ StatisticsWindow::StatisticsWindow(QWidget* parent)
     toolbar()->addWidget(m_platforms);
     connect(m_platforms, &QComboBox::activated, this, [this] { FillStatistics(); });
     connectRowMenuItem(this, QStringLiteral("XG2"), QStringLiteral("xgye"), [this] { changeBalance(); });
+    loadPlatforms();
+    FillStatistics();
+}
+
+void StatisticsWindow::loadPlatforms()
+{
+    while (m_platforms->count() > 1)
+        m_platforms->removeItem(1);
     try {
         m_platforms->addItems(views::readPlatformNames());
     } catch (const DbError& e) {
         showError(e);
     }
     m_platforms->setCurrentIndex(0);
-    FillStatistics();
 }
 
 void StatisticsWindow::FillStatistics() { fill({}); }
 
-void StatisticsWindow::refill() { fill(selectedKey()); }
+void StatisticsWindow::refill()
+{
+    // The list has a row for each platform of Combo1: read them again too, so that a platform
+    // added, renamed or deleted since the window was loaded is listed as it is now.
+    loadPlatforms();
+    fill(selectedKey());
+}
 
 void StatisticsWindow::fill(const QString& keptKey)
 {
@@ -70,16 +83,24 @@ void StatisticsWindow::changeBalance()
     const int row = selectedRow();
     if (row <= 0)
         return;
-    if (const auto value = askRowValue(this, RowActions::platformBalanceQuestion())) {
-        const QString platform = model()->table().cell(row, Platform);
-        QString stored;
+    const views::ViewTable& t = model()->table();
+    const auto balance = askAmount(this, RowActions::platformBalanceQuestion(), amountOfCell(t.cell(row, Balance)));
+    if (balance) {
+        const QString platform = t.cell(row, Platform);
+        std::optional<QString> stored;
         try {
-            stored = RowActions::setPlatformBalance(platform, *value);
+            stored = RowActions::setPlatformBalance(platform, *balance);
         } catch (const DbError& e) {
             showError(e);
             return;
         }
-        model()->setCell(row, Balance, stored);
+        if (!stored) {
+            refuseStaleRow(this, RowActions::platformBalanceQuestion().title,
+                           QStringLiteral("平台“%1”已不在账上（可能已被删除或改名），未作任何更改。").arg(platform));
+            list()->setFocus();
+            return;
+        }
+        model()->setCell(row, Balance, *stored);
         model()->setCell(0, Balance, balanceTotal(model()->table()));
     }
     selectRow(row);

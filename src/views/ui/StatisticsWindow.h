@@ -18,6 +18,7 @@ protected:
     bool mayPopUpRowMenu() const override;
 
 private:
+    void loadPlatforms();
     void fill(const QString& keptKey);
     void changeBalance();
 
