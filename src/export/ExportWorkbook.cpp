@@ -322,6 +322,63 @@ bool writeSheet(const QByteArray& xml, const views::ViewTable& table, const toEx
     return x.ok();
 }
 
+bool sameContent(const QString& a, const QString& b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly) || first.size() != second.size())
+        return false;
+    constexpr qint64 Chunk = 1 << 16;
+    while (!first.atEnd()) {
+        const QByteArray left = first.read(Chunk);
+        if (left.isEmpty() || left != second.read(Chunk))
+            return false;
+    }
+    return second.atEnd();
+}
+
+// Copies file to copy, synced to the disk on commit, and reads it back.
+bool copyVerified(const QString& file, const QString& copy)
+{
+    QFile in(file);
+    QSaveFile out(copy);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    constexpr qint64 Chunk = 1 << 16;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(Chunk);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            break;
+        }
+    }
+    if (!out.commit()) // also after cancelWriting: removes what was written
+        return false;
+    if (sameContent(file, copy))
+        return true;
+    QFile::remove(copy);
+    return false;
+}
+
+// Puts a copy of file beside it under a name no earlier copy holds, and returns that name;
+// empty when no complete copy could be made. An earlier copy with the same bytes serves
+// again, so a template that keeps failing does not fill the folder.
+QString setAside(const QString& file)
+{
+    for (int n = 1; n <= 100; ++n) {
+        const QString copy = n == 1 ? file + QStringLiteral(".bak")
+                                    : file + u'.' + QString::number(n) + QStringLiteral(".bak");
+        const QFileInfo info(copy);
+        if (info.exists() || info.isSymLink()) {
+            if (info.isFile() && sameContent(copy, file))
+                return copy;
+            continue;
+        }
+        return copyVerified(file, copy) ? copy : QString();
+    }
+    return {};
+}
+
 } // namespace
 
 std::optional<TemplateBook> readTemplateBook(const QString& file)
@@ -404,18 +461,36 @@ OpenedTemplate OpenTemplate(const QString& name)
 {
     const QString file = templatePath(name);
     if (auto book = readTemplateBook(file))
-        return {std::move(book), {}};
-    // The file may be someone's own work that we cannot read: keep it beside the new one.
+        return {std::move(book), {}, {}};
+    // The file may be someone's own work that we cannot read: it goes only once a copy of it
+    // is safely beside it.
+    QString copy;
     if (QFileInfo(file).isFile() && QFileInfo(file).size() > 0) {
-        QFile::remove(file + QStringLiteral(".bak"));
-        QFile::copy(file, file + QStringLiteral(".bak"));
+        copy = setAside(file);
+        if (copy.isEmpty())
+            return {std::nullopt,
+                    QStringLiteral("模板文件 %1 无法读取，也无法在它旁边另存一份备份（磁盘可能已满），"
+                                   "模板没有改动，导出已停止。")
+                        .arg(QDir::toNativeSeparators(file)),
+                    {}};
     }
+    const QString keptNote = copy.isEmpty()
+        ? QString()
+        : QStringLiteral("原模板已另存为 %1。").arg(QDir::toNativeSeparators(copy));
     if (writeBuiltInTemplate(name)) {
-        if (auto book = readTemplateBook(file))
-            return {std::move(book), {}};
+        if (auto book = readTemplateBook(file)) {
+            const QString notice = copy.isEmpty()
+                ? QString()
+                : QStringLiteral("模板文件 %1 无法读取，已换成内置模板。").arg(QDir::toNativeSeparators(file))
+                    + keptNote;
+            return {std::move(book), {}, notice};
+        }
     }
-    return {std::nullopt, QStringLiteral("模板文件 %1 无法读取，也无法用内置模板重新写入，导出已停止。")
-                              .arg(QDir::toNativeSeparators(file))};
+    return {std::nullopt,
+            QStringLiteral("模板文件 %1 无法读取，也无法用内置模板重新写入，导出已停止。")
+                    .arg(QDir::toNativeSeparators(file))
+                + keptNote,
+            {}};
 }
 
 QString writeWorkbook(const TemplateBook& book, const views::ViewTable& table, const toExcel::ExportLayout& layout,
@@ -464,9 +539,12 @@ QString writeWorkbook(const TemplateBook& book, const views::ViewTable& table, c
     return {};
 }
 
-QString exportTable(const views::ViewTable& table, const toExcel::ExportLayout& layout, const QString& file)
+QString exportTable(const views::ViewTable& table, const toExcel::ExportLayout& layout, const QString& file,
+                    QString* notice)
 {
     const OpenedTemplate opened = OpenTemplate(layout.templateName);
+    if (notice)
+        *notice = opened.notice;
     if (!opened.book)
         return opened.error;
     return writeWorkbook(*opened.book, table, layout, file);

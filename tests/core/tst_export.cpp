@@ -20,6 +20,9 @@
 #include <quazip.h>
 #include <quazipfile.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 struct Fixture {
@@ -418,13 +421,67 @@ private slots:
         QCOMPARE(opened.book->file, templ);
         QVERIFY(toExcel::readTemplateBook(templ));
         checkCells(exported(overviewFixture(), u"after.xlsx"_qs), overviewFixture());
-        // What was there is kept beside it.
+        // What was there is kept beside it, and the user is told where.
         QFile kept(templ + u".bak"_qs);
         QCOMPARE(kept.exists(), !content.isEmpty());
         if (!content.isEmpty()) {
             QVERIFY(kept.open(QIODevice::ReadOnly));
             QCOMPARE(kept.readAll(), content);
+            QCOMPARE(opened.notice, u"模板文件 %1 无法读取，已换成内置模板。原模板已另存为 %2。"_qs
+                                        .arg(QDir::toNativeSeparators(templ), QDir::toNativeSeparators(kept.fileName())));
+        } else {
+            QCOMPARE(opened.notice, QString());
         }
+    }
+
+    // A copy set aside earlier is never written over: each unreadable template gets a name of
+    // its own, and one already kept is not copied twice.
+    void earlierCopiesAreKept()
+    {
+        const QString templ = toExcel::templatePath(u"jcda"_qs);
+        writeBytes(templ + u".bak"_qs, "the first template set aside");
+        writeBytes(templ, "a template broken once");
+        QString notice;
+        QCOMPARE(toExcel::exportTable(overviewFixture().table, toExcel::overviewExport(), path(u"1.xlsx"_qs), &notice),
+                 QString());
+        QCOMPARE(fileBytes(templ + u".bak"_qs), QByteArray("the first template set aside"));
+        QCOMPARE(fileBytes(templ + u".2.bak"_qs), QByteArray("a template broken once"));
+        QVERIFY2(notice.contains(QDir::toNativeSeparators(templ + u".2.bak"_qs)), qPrintable(notice));
+
+        writeBytes(templ, "a template broken once");
+        QVERIFY(toExcel::OpenTemplate(u"jcda"_qs).notice.contains(QDir::toNativeSeparators(templ + u".2.bak"_qs)));
+        writeBytes(templ, "and broken again");
+        QVERIFY(toExcel::OpenTemplate(u"jcda"_qs).notice.contains(QDir::toNativeSeparators(templ + u".3.bak"_qs)));
+        QCOMPARE(fileBytes(templ + u".3.bak"_qs), QByteArray("and broken again"));
+        QCOMPARE(QDir(QFileInfo(templ).absolutePath()).entryList(QDir::Files).size(), 4);
+    }
+
+    // With too little room for a copy of the unreadable template (a file size limit stands in
+    // for a nearly full disk: the small built-in template still fits), the template stays.
+    void templateStaysWhenNoCopyCanBeMade()
+    {
+        const QString templ = toExcel::templatePath(u"jcda"_qs);
+        QByteArray mine(256 * 1024, 'x');
+        mine.prepend("my own template, in a form we cannot read\n");
+        writeBytes(templ, mine);
+        QVERIFY(toExcel::builtInTemplate(u"jcda"_qs).size() < 32 * 1024);
+
+        rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = 64 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const toExcel::OpenedTemplate opened = toExcel::OpenTemplate(u"jcda"_qs);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(!opened.book);
+        QCOMPARE(opened.error, u"模板文件 %1 无法读取，也无法在它旁边另存一份备份（磁盘可能已满），模板没有改动，导出已停止。"_qs
+                                   .arg(QDir::toNativeSeparators(templ)));
+        QCOMPARE(fileBytes(templ), mine);
+        QCOMPARE(QDir(QFileInfo(templ).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList {u"jcda.xltx"_qs});
     }
 
     // When the template can be neither read nor written, nothing is exported and the message

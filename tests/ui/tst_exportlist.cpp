@@ -195,6 +195,30 @@ private slots:
                              + u" 无法读取，也无法用内置模板重新写入，导出已停止。|错误提示|warning"_qs));
     }
 
+    // An unreadable template is set aside before the built-in one replaces it, the user is told
+    // where, and the export goes on.
+    void unreadableTemplateIsSetAsideAndSaid()
+    {
+        const QString program = m_dir.path() + u"/broken-template-program"_qs;
+        ProgramFolder::setPath(program);
+        const QString templ = program + u"/xlt/jcda.xltx"_qs;
+        QVERIFY(QDir().mkpath(program + u"/xlt"_qs));
+        QFile broken(templ);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("jcda.xlt, saved by an old spreadsheet program");
+        broken.close();
+
+        toExcel::exportList(nullptr, overviewRows(), toExcel::overviewExport());
+        QCOMPARE(m_prompts->summary(),
+                 QStringList(u"message|模板文件 "_qs + QDir::toNativeSeparators(templ) + u" 无法读取，已换成内置模板。原模板已另存为 "_qs
+                             + QDir::toNativeSeparators(templ + u".bak"_qs) + u"。|提示|information"_qs));
+        QCOMPARE(m_opener.opened.size(), 1);
+        QFile kept(templ + u".bak"_qs);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("jcda.xlt, saved by an old spreadsheet program"));
+        QVERIFY(toExcel::readTemplateBook(templ));
+    }
+
     // Button 6 of each view exports what its list shows, with the busy panel up; corvalt-report
     // --xlsx writes the same workbook.
     void toolbarButtonExportsTheList_data()
