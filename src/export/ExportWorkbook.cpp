@@ -11,6 +11,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 #include <quazip.h>
 #include <quazipfile.h>
 
@@ -160,6 +162,109 @@ public:
     QXmlStreamWriter out;
 };
 
+// One element with everything inside it, for the few that are changed as a whole. Character
+// data is kept for elements without children (<v>, <f>, <t>); between children it is layout.
+struct XmlElement {
+    QString namespaceUri;
+    QString name;
+    QXmlStreamAttributes attributes;
+    QString text;
+    QVector<XmlElement> children;
+};
+
+// Reads the element the reader stands on, up to and including its end.
+XmlElement readElement(QXmlStreamReader& in)
+{
+    XmlElement e {in.namespaceUri().toString(), in.name().toString(), in.attributes(), {}, {}};
+    while (!in.atEnd()) {
+        in.readNext();
+        if (in.isStartElement())
+            e.children.append(readElement(in));
+        else if (in.isCharacters())
+            e.text += in.text();
+        else if (in.isEndElement())
+            break;
+    }
+    return e;
+}
+
+void writeElement(QXmlStreamWriter& out, const XmlElement& e)
+{
+    out.writeStartElement(e.namespaceUri, e.name);
+    out.writeAttributes(e.attributes);
+    for (const XmlElement& child : e.children)
+        writeElement(out, child);
+    if (e.children.isEmpty() && !e.text.isEmpty())
+        out.writeCharacters(e.text);
+    out.writeEndElement();
+}
+
+// A template's formula cell without the result its application saved: that result was worked
+// out on the template's own rows (a total of 0 over an empty list) and would be shown as it is
+// until something makes the application calculate again.
+void dropCachedResult(XmlElement& cell)
+{
+    const auto isFormula = [](const XmlElement& e) { return e.name == u"f"; };
+    if (std::none_of(cell.children.cbegin(), cell.children.cend(), isFormula))
+        return;
+    cell.children.removeIf([](const XmlElement& e) { return e.name == u"v"; });
+    // The type describes the saved result ("str", "b", "e"); without one the cell counts as a
+    // number until it is calculated.
+    QXmlStreamAttributes attributes;
+    for (const QXmlStreamAttribute& a : std::as_const(cell.attributes)) {
+        if (a.qualifiedName() != u"t")
+            attributes.append(a);
+    }
+    cell.attributes = attributes;
+}
+
+// The workbook, set to calculate every formula when it is opened. calcPr has its place among
+// the workbook's elements: before the first of those that follow it.
+bool writeWorkbookPart(const QByteArray& xml, QIODevice* device)
+{
+    static const QStringList afterCalcPr = {
+        QStringLiteral("oleSize"),        QStringLiteral("customWorkbookViews"), QStringLiteral("pivotCaches"),
+        QStringLiteral("smartTagPr"),     QStringLiteral("smartTagTypes"),       QStringLiteral("webPublishing"),
+        QStringLiteral("fileRecoveryPr"), QStringLiteral("webPublishObjects"),   QStringLiteral("extLst")};
+    XmlCopy x(xml, device);
+    int depth = 0;
+    bool written = false;
+    QString ns;
+    const auto writeCalcPr = [&](const QXmlStreamAttributes& attributes) {
+        x.out.writeStartElement(ns, QStringLiteral("calcPr"));
+        for (const QXmlStreamAttribute& a : attributes) {
+            if (a.qualifiedName() != u"fullCalcOnLoad")
+                x.out.writeAttribute(a);
+        }
+        x.out.writeAttribute(QStringLiteral("fullCalcOnLoad"), QStringLiteral("1"));
+        written = true;
+    };
+    while (!x.in.atEnd()) {
+        x.in.readNext();
+        if (x.in.isStartElement()) {
+            ++depth;
+            if (depth == 1)
+                ns = x.in.namespaceUri().toString();
+            if (depth == 2 && !written && x.in.name() == u"calcPr" && x.in.namespaceUri() == ns) {
+                writeCalcPr(x.in.attributes());
+                continue; // its end element is copied as it comes
+            }
+            if (depth == 2 && !written && afterCalcPr.contains(x.in.name().toString()) && x.in.namespaceUri() == ns) {
+                writeCalcPr({});
+                x.out.writeEndElement();
+            }
+        } else if (x.in.isEndElement()) {
+            if (depth == 1 && !written) {
+                writeCalcPr({});
+                x.out.writeEndElement();
+            }
+            --depth;
+        }
+        x.copyToken();
+    }
+    return x.ok() && written;
+}
+
 // The package's list of content types, the workbook now of a workbook rather than a template.
 bool writeContentTypes(const QByteArray& xml, const QString& leftOutPart, QIODevice* device)
 {
@@ -302,6 +407,13 @@ bool writeSheet(const QByteArray& xml, const views::ViewTable& table, const toEx
                 for (int c = qMax(1, a.value(QLatin1String("min")).toInt()); c <= max && !style.isEmpty(); ++c)
                     columnStyles.insert(c, style);
             }
+            if (open.size() == 3 && open[2] == u"row" && name == u"c") {
+                // Only rows above the list get here.
+                XmlElement cell = readElement(in);
+                dropCachedResult(cell);
+                writeElement(x.out, cell);
+                continue;
+            }
             if (parent == u"sheetData" && name == u"row") {
                 bool numbered = false;
                 const int r = in.attributes().value(QLatin1String("r")).toInt(&numbered);
@@ -437,6 +549,7 @@ std::optional<TemplateBook> readTemplateBook(const QString& file)
     const auto relationships = readRelationships(workbookRels->data);
     if (!relationships)
         return std::nullopt;
+    book.workbookPart = workbook->name;
     book.workbookRelsPart = workbookRels->name;
     // The first worksheet in tab order; chart sheets have no cells.
     for (const QString& id : *ids) {
@@ -523,6 +636,8 @@ QString writeWorkbook(const TemplateBook& book, const views::ViewTable& table, c
             ok = writeRelationshipsWithout(part->data, book.calcChainPart, folderOf(folderOf(part->name)), &entry);
         else if (samePart(part->name, book.sheetPart))
             ok = writeSheet(part->data, table, layout, &entry);
+        else if (samePart(part->name, book.workbookPart))
+            ok = writeWorkbookPart(part->data, &entry);
         else
             ok = entry.write(part->data) == part->data.size();
         entry.close();

@@ -23,6 +23,7 @@ struct ZipPart {
 struct TemplateBook {
     QString file;
     QVector<ZipPart> parts;
+    QString workbookPart;
     QString sheetPart;    // TemplateSheet: the part of the first worksheet
     QString calcChainPart; // formula order cache; left out of exports, the application rebuilds it
     QString workbookRelsPart;

@@ -140,6 +140,16 @@ QByteArray& partOf(toExcel::TemplateBook& book, const QString& name)
     qFatal("no part %s", qPrintable(name));
 }
 
+// The built-in template read into memory, for a test to change it into a user's own.
+toExcel::TemplateBook builtInBook(const QString& name, const QString& scratchFile)
+{
+    writeBytes(scratchFile, toExcel::builtInTemplate(name));
+    auto book = toExcel::readTemplateBook(scratchFile);
+    if (!book)
+        qFatal("the built-in template cannot be read");
+    return *book;
+}
+
 // The format the template gives the list cells of each sheet column (its <col style>).
 QString columnStyle(const toExcel::TemplateBook& book, int column)
 {
@@ -393,6 +403,62 @@ private slots:
         QVERIFY(!outSheet.contains("<dimension"));
         QVERIFY(outSheet.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
         QVERIFY(outSheet.contains("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""));
+    }
+
+    // The export asks the application to calculate every formula when it opens the workbook;
+    // calcPr keeps its place among the workbook's elements.
+    void workbookCalculatesOnLoad_data()
+    {
+        QTest::addColumn<QByteArray>("templateEnd"); // the end of the template's workbook.xml
+        QTest::addColumn<QByteArray>("exportEnd");   // the end of the export's
+        QTest::addRow("no calcPr") << QByteArray("</workbook>")
+                                   << QByteArray("<calcPr fullCalcOnLoad=\"1\"/></workbook>");
+        QTest::addRow("calcPr saved by the application")
+            << QByteArray("<calcPr calcId=\"191029\" fullCalcOnLoad=\"0\"/></workbook>")
+            << QByteArray("<calcPr calcId=\"191029\" fullCalcOnLoad=\"1\"/></workbook>");
+        QTest::addRow("before extLst")
+            << QByteArray("<extLst><ext uri=\"{0}\"/></extLst></workbook>")
+            << QByteArray("<calcPr fullCalcOnLoad=\"1\"/><extLst><ext uri=\"{0}\"/></extLst></workbook>");
+    }
+    void workbookCalculatesOnLoad()
+    {
+        QFETCH(QByteArray, templateEnd);
+        QFETCH(QByteArray, exportEnd);
+        toExcel::TemplateBook book = builtInBook(u"jcda"_qs, path(u"base.xltx"_qs));
+        partOf(book, u"xl/workbook.xml"_qs).replace("</workbook>", templateEnd);
+        writeBytes(toExcel::templatePath(u"jcda"_qs), zipOf(book.parts));
+        exported(overviewFixture(), u"out.xlsx"_qs);
+        auto out = toExcel::readTemplateBook(path(u"out.xlsx"_qs));
+        QVERIFY(out);
+        QCOMPARE(out->workbookPart, u"xl/workbook.xml"_qs);
+        const QByteArray workbook = partOf(*out, out->workbookPart);
+        QVERIFY2(workbook.trimmed().endsWith(exportEnd), workbook.constData());
+        QCOMPARE(workbook.count("<calcPr"), 1);
+    }
+
+    // Formulas above the list lose the results saved with the template: LibreOffice Calc shows
+    // them worked out over the exported rows, not the template's empty list.
+    void calcWorksOutTemplateFormulas()
+    {
+        toExcel::TemplateBook book = builtInBook(u"jcda"_qs, path(u"base.xltx"_qs));
+        // Beside the title, a total and a text formula, as saved over no rows.
+        partOf(book, u"xl/worksheets/sheet1.xml"_qs)
+            .replace("<is><t>待收明细</t></is></c></row>",
+                     "<is><t>待收明细</t></is></c><c r=\"J1\"><f>SUM(E3:E5000)</f><v>0</v></c>"
+                     "<c r=\"K1\" t=\"str\"><f>\"共\"&amp;COUNT(E3:E5000)&amp;\"期\"</f><v>共0期</v></c></row>");
+        writeBytes(toExcel::templatePath(u"jcda"_qs), zipOf(book.parts));
+        const QString file = path(u"formulas.xlsx"_qs);
+        QCOMPARE(toExcel::exportTable(overviewFixture().table, toExcel::overviewExport(), file), QString());
+
+        QString error;
+        const auto sheets = calcSheetsAsCsv({file}, path(u"calc"_qs), &error);
+        QVERIFY2(sheets, qPrintable(error));
+        QCOMPARE(sheets->at(0).at(0).mid(9), (QStringList {u"1401.05"_qs, u"共3期"_qs}));
+        // Excel, too, calculates a formula that has no saved result.
+        const auto cells = readWorkbookCells(file);
+        QVERIFY(cells);
+        QCOMPARE(cells->cell(1, 10).value, QString());
+        QCOMPARE(cells->cell(1, 11).value, QString());
     }
 
     // A template that is missing or that cannot be read as a workbook is written again.
