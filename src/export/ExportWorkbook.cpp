@@ -1,13 +1,16 @@
 #include "export/ExportWorkbook.h"
 
 #include "export/ExportCells.h"
+#include "export/ExportStyles.h"
 #include "export/ExportTemplates.h"
+#include "export/ExportXml.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -113,90 +116,6 @@ bool readable(const QByteArray& xml, QStringView element = {})
             found = true;
     }
     return found && !in.hasError();
-}
-
-// Copies an XML part token by token, so that the caller can change or leave out elements on
-// the way. Namespace declarations and prefixes stay as the part has them.
-class XmlCopy {
-public:
-    XmlCopy(const QByteArray& xml, QIODevice* device)
-        : in(xml)
-        , out(device)
-    {
-    }
-
-    void copyToken()
-    {
-        switch (in.tokenType()) {
-        case QXmlStreamReader::StartDocument:
-            out.writeStartDocument(QStringLiteral("1.0"), true);
-            break;
-        case QXmlStreamReader::StartElement:
-            copyStartElement(in.attributes());
-            break;
-        default:
-            out.writeCurrentToken(in);
-        }
-    }
-
-    void copyStartElement(const QXmlStreamAttributes& attributes)
-    {
-        const QXmlStreamNamespaceDeclarations declarations = in.namespaceDeclarations();
-        // Declarations made before the start tag go on the next element; closing the parent's
-        // start tag first keeps them off the parent.
-        if (!declarations.isEmpty())
-            out.writeCharacters(QString());
-        for (const QXmlStreamNamespaceDeclaration& d : declarations) {
-            if (d.prefix().isEmpty())
-                out.writeDefaultNamespace(d.namespaceUri().toString());
-            else
-                out.writeNamespace(d.namespaceUri().toString(), d.prefix().toString());
-        }
-        out.writeStartElement(in.namespaceUri().toString(), in.name().toString());
-        out.writeAttributes(attributes);
-    }
-
-    bool ok() const { return !in.hasError() && !out.hasError(); }
-
-    QXmlStreamReader in;
-    QXmlStreamWriter out;
-};
-
-// One element with everything inside it, for the few that are changed as a whole. Character
-// data is kept for elements without children (<v>, <f>, <t>); between children it is layout.
-struct XmlElement {
-    QString namespaceUri;
-    QString name;
-    QXmlStreamAttributes attributes;
-    QString text;
-    QVector<XmlElement> children;
-};
-
-// Reads the element the reader stands on, up to and including its end.
-XmlElement readElement(QXmlStreamReader& in)
-{
-    XmlElement e {in.namespaceUri().toString(), in.name().toString(), in.attributes(), {}, {}};
-    while (!in.atEnd()) {
-        in.readNext();
-        if (in.isStartElement())
-            e.children.append(readElement(in));
-        else if (in.isCharacters())
-            e.text += in.text();
-        else if (in.isEndElement())
-            break;
-    }
-    return e;
-}
-
-void writeElement(QXmlStreamWriter& out, const XmlElement& e)
-{
-    out.writeStartElement(e.namespaceUri, e.name);
-    out.writeAttributes(e.attributes);
-    for (const XmlElement& child : e.children)
-        writeElement(out, child);
-    if (e.children.isEmpty() && !e.text.isEmpty())
-        out.writeCharacters(e.text);
-    out.writeEndElement();
 }
 
 // A template's formula cell without the result its application saved: that result was worked
@@ -308,17 +227,71 @@ bool writeRelationshipsWithout(const QByteArray& xml, const QString& leftOutPart
     return x.ok();
 }
 
-// The list's rows, from layout.firstRow on. A column's cells take the format the template
-// gives that column.
+// The formats of the list's cells: each column's as the template gives it (its <col style>),
+// and for a number with a unit the added format that is the column's with the unit's number
+// format.
+struct ListFormats {
+    QHash<int, QString> columns;
+    QHash<QString, QString> units; // by cellFormatKey(column format, number format)
+};
+
+// The format the template gives each sheet column up to columns, from its <cols>.
+QHash<int, QString> readColumnStyles(const QByteArray& sheetXml, int columns)
+{
+    QHash<int, QString> styles;
+    QXmlStreamReader in(sheetXml);
+    int depth = 0;
+    bool inCols = false;
+    while (!in.atEnd()) {
+        in.readNext();
+        if (in.isStartElement()) {
+            ++depth;
+            if (depth == 2)
+                inCols = in.name() == u"cols";
+            if (depth == 3 && inCols && in.name() == u"col") {
+                const QXmlStreamAttributes a = in.attributes();
+                const QString style = a.value(QLatin1String("style")).toString();
+                const int max = qMin(a.value(QLatin1String("max")).toInt(), columns);
+                for (int c = qMax(1, a.value(QLatin1String("min")).toInt()); c <= max && !style.isEmpty(); ++c)
+                    styles.insert(c, style);
+            }
+        } else if (in.isEndElement()) {
+            --depth;
+        }
+    }
+    return styles;
+}
+
+// The cell formats the list's numbers with a unit need, each once.
+QVector<CellFormatRequest> unitFormatRequests(const views::ViewTable& table, const toExcel::ExportLayout& layout,
+                                              const QHash<int, QString>& columnStyles)
+{
+    QVector<CellFormatRequest> requests;
+    QSet<QString> seen;
+    for (int i = 0; i < table.rowCount(); ++i) {
+        for (int c = 1; c <= layout.columns.size(); ++c) {
+            if (const auto unit = unitNumber(table.cell(i, layout.columns[c - 1]))) {
+                const CellFormatRequest request {columnStyles.value(c), unit->format};
+                if (!seen.contains(cellFormatKey(request.base, request.numberFormat))) {
+                    seen.insert(cellFormatKey(request.base, request.numberFormat));
+                    requests.append(request);
+                }
+            }
+        }
+    }
+    return requests;
+}
+
+// The list's rows, from layout.firstRow on, in formats.
 void writeRows(QXmlStreamWriter& out, const QString& ns, const views::ViewTable& table,
-               const toExcel::ExportLayout& layout, const QHash<int, QString>& columnStyles)
+               const toExcel::ExportLayout& layout, const ListFormats& formats)
 {
     const int columns = int(layout.columns.size());
     QVector<QString> names(columns + 1);
     QVector<QString> styles(columns + 1);
     for (int c = 1; c <= columns; ++c) {
         names[c] = columnName(c);
-        styles[c] = columnStyles.value(c);
+        styles[c] = formats.columns.value(c);
     }
     for (int i = 0; i < table.rowCount(); ++i) {
         const QString row = QString::number(layout.firstRow + i);
@@ -326,16 +299,28 @@ void writeRows(QXmlStreamWriter& out, const QString& ns, const views::ViewTable&
         out.writeAttribute(QStringLiteral("r"), row);
         for (int c = 1; c <= columns; ++c) {
             const QString text = xmlText(table.cell(i, layout.columns[c - 1]));
-            if (text.isEmpty() && styles[c].isEmpty())
+            QString style = styles[c];
+            std::optional<UnitNumber> unit;
+            if (!text.isEmpty() && !isPlainNumber(text)) {
+                unit = unitNumber(text);
+                const QString unitStyle = unit ? formats.units.value(cellFormatKey(style, unit->format)) : QString();
+                if (unitStyle.isEmpty())
+                    unit.reset(); // no format to show the unit with: the text as it is
+                else
+                    style = unitStyle;
+            }
+            if (text.isEmpty() && style.isEmpty())
                 continue;
             out.writeStartElement(ns, QStringLiteral("c"));
             out.writeAttribute(QStringLiteral("r"), names[c] + row);
-            if (!styles[c].isEmpty())
-                out.writeAttribute(QStringLiteral("s"), styles[c]);
+            if (!style.isEmpty())
+                out.writeAttribute(QStringLiteral("s"), style);
             if (text.isEmpty()) {
                 // a formatted empty cell, so that borders run on through the row
             } else if (isPlainNumber(text)) {
                 out.writeTextElement(ns, QStringLiteral("v"), text);
+            } else if (unit) {
+                out.writeTextElement(ns, QStringLiteral("v"), unit->value);
             } else {
                 out.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
                 out.writeStartElement(ns, QStringLiteral("is"));
@@ -379,12 +364,11 @@ void copyMergeCells(XmlCopy& x, int firstRow)
 
 // TemplateSheet: the template's rows above layout.firstRow, then the list's rows.
 bool writeSheet(const QByteArray& xml, const views::ViewTable& table, const toExcel::ExportLayout& layout,
-                QIODevice* device)
+                const ListFormats& formats, QIODevice* device)
 {
     XmlCopy x(xml, device);
     QXmlStreamReader& in = x.in;
     QStringList open; // the elements entered, from the root
-    QHash<int, QString> columnStyles;
     int row = 0;
     while (!in.atEnd()) {
         in.readNext();
@@ -399,13 +383,6 @@ bool writeSheet(const QByteArray& xml, const views::ViewTable& table, const toEx
             if (open.size() == 1 && name == u"mergeCells") {
                 copyMergeCells(x, layout.firstRow);
                 continue;
-            }
-            if (parent == u"cols" && name == u"col") {
-                const QXmlStreamAttributes a = in.attributes();
-                const QString style = a.value(QLatin1String("style")).toString();
-                const int max = qMin(a.value(QLatin1String("max")).toInt(), int(layout.columns.size()));
-                for (int c = qMax(1, a.value(QLatin1String("min")).toInt()); c <= max && !style.isEmpty(); ++c)
-                    columnStyles.insert(c, style);
             }
             if (open.size() == 3 && open[2] == u"row" && name == u"c") {
                 // Only rows above the list get here.
@@ -426,7 +403,7 @@ bool writeSheet(const QByteArray& xml, const views::ViewTable& table, const toEx
             open << name.toString();
         } else if (in.isEndElement()) {
             if (open.size() == 2 && open[1] == u"sheetData")
-                writeRows(x.out, in.namespaceUri().toString(), table, layout, columnStyles);
+                writeRows(x.out, in.namespaceUri().toString(), table, layout, formats);
             open.removeLast();
         }
         x.copyToken();
@@ -563,6 +540,8 @@ std::optional<TemplateBook> readTemplateBook(const QString& file)
     for (const Relationship& r : *relationships) {
         if (r.type.endsWith(u"/calcChain"))
             book.calcChainPart = resolvePart(folder, r.target);
+        else if (r.type.endsWith(u"/styles"))
+            book.stylesPart = resolvePart(folder, r.target);
     }
     const ZipPart* sheet = findPart(book, book.sheetPart);
     if (!sheet || !readable(sheet->data, u"sheetData"))
@@ -617,6 +596,19 @@ QString writeWorkbook(const TemplateBook& book, const views::ViewTable& table, c
     QuaZip zip(&out);
     if (!zip.open(QuaZip::mdCreate))
         return failed;
+    ListFormats formats;
+    if (const ZipPart* sheet = findPart(book, book.sheetPart))
+        formats.columns = readColumnStyles(sheet->data, int(layout.columns.size()));
+    // Numbers with a unit need formats of their own; without a styles part to add them to
+    // (the applications always write one) they go over as text.
+    std::optional<AddedCellFormats> unitFormats;
+    if (const ZipPart* styles = findPart(book, book.stylesPart)) {
+        const QVector<CellFormatRequest> requests = unitFormatRequests(table, layout, formats.columns);
+        if (!requests.isEmpty())
+            unitFormats = addCellFormats(styles->data, requests);
+        if (unitFormats)
+            formats.units = unitFormats->index;
+    }
     // The content types first, where the applications put them.
     QVector<const ZipPart*> order;
     for (const ZipPart& part : book.parts)
@@ -635,7 +627,9 @@ QString writeWorkbook(const TemplateBook& book, const views::ViewTable& table, c
         else if (samePart(part->name, book.workbookRelsPart))
             ok = writeRelationshipsWithout(part->data, book.calcChainPart, folderOf(folderOf(part->name)), &entry);
         else if (samePart(part->name, book.sheetPart))
-            ok = writeSheet(part->data, table, layout, &entry);
+            ok = writeSheet(part->data, table, layout, formats, &entry);
+        else if (samePart(part->name, book.stylesPart) && unitFormats)
+            ok = entry.write(unitFormats->styles) == unitFormats->styles.size();
         else if (samePart(part->name, book.workbookPart))
             ok = writeWorkbookPart(part->data, &entry);
         else

@@ -26,6 +26,7 @@ struct TemplateBook {
     QString workbookPart;
     QString sheetPart;    // TemplateSheet: the part of the first worksheet
     QString calcChainPart; // formula order cache; left out of exports, the application rebuilds it
+    QString stylesPart;    // the cell formats, when the book has them
     QString workbookRelsPart;
 };
 

@@ -200,7 +200,8 @@ class TestExport : public QObject {
     }
 
     // Every cell of the export: the template's rows above the list, then the list's texts in
-    // the mapped columns, numbers as numbers, each in its column's format.
+    // the mapped columns, numbers as numbers, each in its column's format; a number with a unit
+    // in the column's format with the unit's number format.
     void checkCells(const WorkbookCells& cells, const Fixture& fixture)
     {
         const toExcel::ExportLayout& layout = fixture.layout;
@@ -227,6 +228,13 @@ class TestExport : public QObject {
             for (int c = 1; c <= layout.columns.size(); ++c) {
                 const QString text = fixture.table.cell(i, layout.columns[c - 1]);
                 const WorkbookCells::Cell cell = cells.cell(row, c);
+                if (const auto unit = toExcel::unitNumber(text)) {
+                    QVERIFY(cell.number);
+                    QCOMPARE(cell.value, unit->value);
+                    QCOMPARE(cells.format(cell).numberFormat, unit->format);
+                    QCOMPARE(cells.format(cell).look, cells.formats.value(columnStyle(*book, c).toInt()).look);
+                    continue;
+                }
                 QCOMPARE(cell.value, text);
                 if (!text.isEmpty())
                     QCOMPARE(cell.number, toExcel::isPlainNumber(text));
@@ -280,6 +288,48 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, number);
         QCOMPARE(toExcel::isPlainNumber(text), number);
+    }
+
+    // A plain number with 元 or % becomes a number in a format that shows it as the text; the
+    // value of a percentage is a hundredth of the number shown.
+    void unitNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value"); // empty: stays text
+        QTest::addColumn<QString>("format");
+        QTest::addRow("yuan, two decimals") << u"1570.64元"_qs << u"1570.64"_qs << u"0.00\"元\""_qs;
+        QTest::addRow("yuan, whole") << u"1000元"_qs << u"1000"_qs << u"0\"元\""_qs;
+        QTest::addRow("yuan, one decimal") << u"9999.5元"_qs << u"9999.5"_qs << u"0.0\"元\""_qs;
+        QTest::addRow("yuan, negative") << u"-1.00元"_qs << u"-1.00"_qs << u"0.00\"元\""_qs;
+        QTest::addRow("percent, two decimals") << u"10.81%"_qs << u"0.1081"_qs << u"0.00%"_qs;
+        QTest::addRow("percent, whole") << u"12%"_qs << u"0.12"_qs << u"0%"_qs;
+        QTest::addRow("percent, one decimal") << u"9.5%"_qs << u"0.095"_qs << u"0.0%"_qs;
+        QTest::addRow("percent below one") << u"0.05%"_qs << u"0.0005"_qs << u"0.00%"_qs;
+        QTest::addRow("percent, hundreds") << u"150.00%"_qs << u"1.5"_qs << u"0.00%"_qs;
+        QTest::addRow("percent, hundred") << u"100%"_qs << u"1"_qs << u"0%"_qs;
+        QTest::addRow("percent, zero") << u"0.00%"_qs << u"0"_qs << u"0.00%"_qs;
+        QTest::addRow("percent, negative") << u"-1.5%"_qs << u"-0.015"_qs << u"0.0%"_qs;
+        QTest::addRow("percent, negative zero") << u"-0%"_qs << u"0"_qs << u"0%"_qs;
+        QTest::addRow("unit alone") << u"元"_qs << QString() << QString();
+        QTest::addRow("other unit") << u"3月"_qs << QString() << QString();
+        QTest::addRow("separator") << u"1,000.00元"_qs << QString() << QString();
+        QTest::addRow("leading zero") << u"012%"_qs << QString() << QString();
+        QTest::addRow("blank before the unit") << u"12 %"_qs << QString() << QString();
+        QTest::addRow("two units") << u"12%%"_qs << QString() << QString();
+        QTest::addRow("sixteen digits") << u"1234567890.123456元"_qs << QString() << QString();
+        QTest::addRow("plain number") << u"1570.64"_qs << QString() << QString();
+    }
+    void unitNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        QFETCH(QString, format);
+        const auto unit = toExcel::unitNumber(text);
+        QCOMPARE(unit.has_value(), !value.isEmpty());
+        if (unit) {
+            QCOMPARE(unit->value, value);
+            QCOMPARE(unit->format, format);
+        }
     }
 
     void cellAddresses()
@@ -459,6 +509,35 @@ private slots:
         QVERIFY(cells);
         QCOMPARE(cells->cell(1, 10).value, QString());
         QCOMPARE(cells->cell(1, 11).value, QString());
+    }
+
+    // Amounts and rates with their unit are numbers that formulas over the list add up, in
+    // LibreOffice Calc.
+    void calcSumsNumbersWithUnits()
+    {
+        toExcel::TemplateBook book = builtInBook(u"jcmx"_qs, path(u"base.xltx"_qs));
+        // Totals of 借出本金 (C) and 年利率 (I) in the second row.
+        QByteArray& sheet = partOf(book, u"xl/worksheets/sheet1.xml"_qs);
+        QVERIFY(sheet.contains("<mergeCells count=\"2\"><mergeCell ref=\"A1:K1\"/><mergeCell ref=\"A2:K2\"/>"));
+        sheet.replace("<mergeCells count=\"2\"><mergeCell ref=\"A1:K1\"/><mergeCell ref=\"A2:K2\"/>",
+                      "<mergeCells count=\"1\"><mergeCell ref=\"A1:K1\"/>");
+        sheet.replace("<c r=\"A2\" s=\"2\" t=\"inlineStr\"><is><t>金额单位：元</t></is></c>",
+                      "<c r=\"C2\" t=\"str\"><f>TEXT(SUM(C4:C5000),\"0.00\")</f><v>0.00</v></c>"
+                      "<c r=\"I2\" t=\"str\"><f>TEXT(SUM(I4:I5000),\"0.0000\")</f><v>0.0000</v></c>");
+        writeBytes(toExcel::templatePath(u"jcmx"_qs), zipOf(book.parts));
+        const QString file = path(u"sums.xlsx"_qs);
+        QCOMPARE(toExcel::exportTable(loansFixture().table, toExcel::loanListExport(), file), QString());
+
+        QString error;
+        const auto sheets = calcSheetsAsCsv({file}, path(u"calc"_qs), &error);
+        QVERIFY2(sheets, qPrintable(error));
+        const QStringList totals = sheets->at(0).at(1);
+        // 1000元 + 9999.5元 + 500元; 12% + 9.5% + 8%
+        QCOMPARE(totals.value(2), u"11499.50"_qs);
+        QCOMPARE(totals.value(8), u"0.2950"_qs);
+        // Shown as the list shows them.
+        QCOMPARE(sheets->at(0).at(3).mid(2, 3), (QStringList {u"1000元"_qs, u"1000.00元"_qs, u"30.00元"_qs}));
+        QCOMPARE(sheets->at(0).at(4).mid(8, 2), (QStringList {u"9.5%"_qs, u"0%"_qs}));
     }
 
     // A template that is missing or that cannot be read as a workbook is written again.

@@ -5,6 +5,7 @@
 #include "base/Clock.h"
 #include "base/LoginState.h"
 #include "base/ProgramFolder.h"
+#include "export/ExportCells.h"
 #include "export/ExportFolder.h"
 #include "export/ExportLayout.h"
 #include "export/ExportTemplates.h"
@@ -265,8 +266,12 @@ private slots:
         QVERIFY(cells);
         QCOMPARE(cells->rows().last(), layout.firstRow + 2);
         for (int r = 0; r < 3; ++r) {
-            for (int c = 1; c <= layout.columns.size(); ++c)
-                QCOMPARE(cells->cell(layout.firstRow + r, c).value, shown.cell(r, layout.columns[c - 1]));
+            for (int c = 1; c <= layout.columns.size(); ++c) {
+                // "1570.64元" and "10.81%" go over as numbers, formatted to show the same.
+                const QString text = shown.cell(r, layout.columns[c - 1]);
+                const auto unit = toExcel::unitNumber(text);
+                QCOMPARE(cells->cell(layout.firstRow + r, c).value, unit ? unit->value : text);
+            }
         }
 
         const QString reported = m_dir.path() + u"/report-"_qs + reportView + u".xlsx"_qs;
