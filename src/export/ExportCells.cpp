@@ -38,6 +38,46 @@ bool isPlainNumber(QStringView text)
     return significant <= 15;
 }
 
+namespace {
+
+// A plain number's text divided by 100, by moving its point: exact, where dividing the double
+// would give 0.10810000000000001 for "10.81".
+QString hundredth(QStringView number)
+{
+    const bool negative = number.startsWith(u'-');
+    const QStringView digits = number.mid(negative ? 1 : 0);
+    const qsizetype point = digits.indexOf(u'.');
+    const QStringView whole = point < 0 ? digits : digits.left(point);
+    const QStringView fraction = point < 0 ? QStringView() : digits.mid(point + 1);
+    const QString padded = QString(qMax<qsizetype>(0, 3 - whole.size()), u'0').append(whole);
+    QString newWhole = padded.left(padded.size() - 2);
+    QString newFraction = padded.right(2).append(fraction);
+    while (newWhole.size() > 1 && newWhole.front() == u'0')
+        newWhole.remove(0, 1);
+    while (newFraction.endsWith(u'0'))
+        newFraction.chop(1);
+    const QString out = newFraction.isEmpty() ? newWhole : newWhole + u'.' + newFraction;
+    return negative && out != u"0" ? u'-' + out : out;
+}
+
+} // namespace
+
+std::optional<UnitNumber> unitNumber(QStringView text)
+{
+    if (text.size() < 2 || (text.back() != u'元' && text.back() != u'%'))
+        return std::nullopt;
+    const QStringView number = text.chopped(1);
+    if (!isPlainNumber(number))
+        return std::nullopt;
+    const qsizetype point = number.indexOf(u'.');
+    QString format = QStringLiteral("0");
+    if (point >= 0)
+        format += u'.' + QString(number.size() - point - 1, u'0');
+    if (text.back() == u'元')
+        return UnitNumber {number.toString(), format + QStringLiteral("\"元\"")};
+    return UnitNumber {hundredth(number), format + u'%'};
+}
+
 QString columnName(int column)
 {
     QString name;

@@ -23,8 +23,10 @@ struct ZipPart {
 struct TemplateBook {
     QString file;
     QVector<ZipPart> parts;
+    QString workbookPart;
     QString sheetPart;    // TemplateSheet: the part of the first worksheet
     QString calcChainPart; // formula order cache; left out of exports, the application rebuilds it
+    QString stylesPart;    // the cell formats, when the book has them
     QString workbookRelsPart;
 };
 
@@ -33,10 +35,15 @@ std::optional<TemplateBook> readTemplateBook(const QString& file);
 
 struct OpenedTemplate {
     std::optional<TemplateBook> book;
-    QString error; // the message for the user when there is no book
+    QString error;  // the message for the user when there is no book
+    QString notice; // what the user is told beside a book: where an unreadable template was set aside
 };
 // Reads "xlt/<name>.xltx". A missing or unreadable template is first written again from the
-// built-in one; when that fails too, error names the file.
+// built-in one. An unreadable one is replaced only after it has been copied to a name of its
+// own beside it ("jcda.xltx.bak", "jcda.xltx.2.bak", ...; an earlier copy is never written
+// over) and the copy reads back the same; notice then names the copy. When no copy can be
+// made the template stays as it is and error says so; when the built-in one cannot be written
+// error names the file.
 OpenedTemplate OpenTemplate(const QString& name);
 
 // Writes book to file as a workbook (.xlsx) with table's rows placed by layout: list row i
@@ -45,7 +52,8 @@ OpenedTemplate OpenTemplate(const QString& name);
 QString writeWorkbook(const TemplateBook& book, const views::ViewTable& table, const toExcel::ExportLayout& layout,
                       const QString& file);
 
-// OpenTemplate, then writeWorkbook.
-QString exportTable(const views::ViewTable& table, const toExcel::ExportLayout& layout, const QString& file);
+// OpenTemplate, then writeWorkbook. notice, when given, receives OpenTemplate's notice.
+QString exportTable(const views::ViewTable& table, const toExcel::ExportLayout& layout, const QString& file,
+                    QString* notice = nullptr);
 
 } // namespace toExcel

@@ -2,6 +2,7 @@
 
 #include "base/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 
 using NumberText::amount;
@@ -24,28 +25,11 @@ QDate LoanEndDate(const QDate& loanDate, int term, TermUnit unit)
 
 namespace {
 
-// The first date after `after` whose day of month is `day`, or an invalid date when no month
-// has that day. Equal to walking forward one day at a time, without doing so: the preview is
-// recomputed on every keystroke and a term may be 1825 days long.
-QDate nextDayOfMonth(const QDate& after, int day)
+// The due date of the month that `month` lies in: day `day`, or the month's last day when the
+// month is shorter. Every month gets one, so a day 31 loan is not skipped over February.
+QDate dueDateInMonth(const QDate& month, int day)
 {
-    if (day < 1 || day > 31)
-        return {};
-    int year = after.year();
-    int month = after.month();
-    if (day > after.day() && day <= after.daysInMonth())
-        return QDate(year, month, day);
-    // Two consecutive months never both lack a day up to 31, so three steps always suffice.
-    for (int step = 0; step < 3; ++step) {
-        if (++month > 12) {
-            month = 1;
-            ++year;
-        }
-        const QDate first(year, month, 1);
-        if (day <= first.daysInMonth())
-            return QDate(year, month, day);
-    }
-    return {};
+    return QDate(month.year(), month.month(), std::min(day, month.daysInMonth()));
 }
 
 // Sums and differences of amount texts are taken in whole cents: exact, and equal to the
@@ -162,24 +146,19 @@ DueDates BuildDueDates(const QDate& loanDate, int term, TermUnit unit, int fixed
     result.endDate = LoanEndDate(loanDate, term, unit);
     const QDate end = result.endDate;
 
-    QDate first = nextDayOfMonth(loanDate, fixedDay);
-    if (first.isValid() && first <= end) {
-        // The loan month lacks the fixed day (a day 30 in February): its last day stands in, unless
-        // the loan was placed on that last day or the fixed day had already passed at the loan.
-        const bool loanMonthLacksDay = loanDate.day() != loanDate.daysInMonth() && loanDate.day() < fixedDay
-            && (first.year() != loanDate.year() || first.month() != loanDate.month());
-        if (loanMonthLacksDay)
-            result.dates.append(QDate(loanDate.year(), loanDate.month(), loanDate.daysInMonth()));
-        if (first != end)
-            result.dates.append(first);
-        // Counted from the first match each time, so a day 31 is not worn down to 28 for good
-        // after February.
-        const int months = 12 * (end.year() - loanDate.year()) + end.month() - loanDate.month();
-        for (int j = 1; j <= months; ++j) {
-            const QDate next = first.addMonths(j);
-            if (next >= end)
-                break; // later ones only grow
-            result.dates.append(next);
+    if (loanDate.isValid() && fixedDay >= 1 && fixedDay <= 31) {
+        // Walk month by month from the first of the month, so a day clamped to February's 28th
+        // goes back to the 31st in March.
+        QDate month(loanDate.year(), loanDate.month(), 1);
+        QDate due = dueDateInMonth(month, fixedDay);
+        if (due <= loanDate) {
+            month = month.addMonths(1);
+            due = dueDateInMonth(month, fixedDay);
+        }
+        while (due.isValid() && due < end) {
+            result.dates.append(due);
+            month = month.addMonths(1);
+            due = dueDateInMonth(month, fixedDay);
         }
     }
     result.dates.append(end);

@@ -37,9 +37,10 @@ struct DueDates {
 // The loan date plus the term; a day missing in the target month becomes that month's last day.
 QDate LoanEndDate(const QDate& loanDate, int term, TermUnit unit);
 
-// The due dates of methods 0 to 2: the first fixed day after the loan date (preceded by the
-// loan month's last day when that month has no such day), then the same day in each later
-// month before the end date, then the end date.
+// The due dates of methods 0 to 2: one in every month, on the fixed day or on the month's last
+// day when the month has no such day; the first is the first such date after the loan date,
+// the rest fall in the following months while they are before the end date, and the end date
+// comes last. A fixed day outside 1 to 31 gives the end date alone.
 DueDates BuildDueDates(const QDate& loanDate, int term, TermUnit unit, int fixedDay);
 
 // Drops every digit after the second decimal of x's 15-significant-digit form: never rounds

@@ -238,9 +238,9 @@ ReportOutput produceReport(const ReportRequest& request)
     return findView(request.view)->produce(request);
 }
 
-QString writeReportWorkbook(const ReportOutput& output, const QString& file)
+QString writeReportWorkbook(const ReportOutput& output, const QString& file, QString* notice)
 {
-    return toExcel::exportTable(output.table, exportLayoutOf(output.view).value(), file);
+    return toExcel::exportTable(output.table, exportLayoutOf(output.view).value(), file, notice);
 }
 
 QString reportTable(const ReportOutput& output)

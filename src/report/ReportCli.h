@@ -48,8 +48,9 @@ QString reportUsage();
 ReportOutput produceReport(const ReportRequest& request);
 
 // Writes the view's list into a new workbook made from its spreadsheet template, as the
-// window's 导出Excel does. Returns the error message, empty on success.
-QString writeReportWorkbook(const ReportOutput& output, const QString& file);
+// window's 导出Excel does. Returns the error message, empty on success; notice, when given,
+// receives what the window would tell beside the workbook (an unreadable template set aside).
+QString writeReportWorkbook(const ReportOutput& output, const QString& file, QString* notice = nullptr);
 
 // The visible columns as an aligned table, then the labels and the chart's texts.
 QString reportTable(const ReportOutput& output);

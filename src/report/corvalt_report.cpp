@@ -24,7 +24,10 @@ int main(int argc, char* argv[])
     try {
         const ReportOutput output = produceReport(parsed.request);
         if (parsed.request.xlsx) {
-            const QString error = writeReportWorkbook(output, *parsed.request.xlsx);
+            QString notice;
+            const QString error = writeReportWorkbook(output, *parsed.request.xlsx, &notice);
+            if (!notice.isEmpty())
+                write(stderr, u"corvalt-report: "_qs + notice + u'\n');
             if (!error.isEmpty()) {
                 write(stderr, u"corvalt-report: "_qs + error + u'\n');
                 return 1;

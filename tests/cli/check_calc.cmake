@@ -52,6 +52,10 @@ expect_json("method 1, loan month lacks the day"
     [=[{"end_date":"2016-04-10","interest_total":"197.25","rows":[{"no":1,"period":"1/3","amount":"62.46","principal":"0.00","interest":"62.46","due":"2016-02-29","days":19,"method":"按日每月付息","platform":""},{"no":2,"period":"2/3","amount":"98.63","principal":"0.00","interest":"98.63","due":"2016-03-30","days":30,"method":"按日每月付息","platform":""},{"no":3,"period":"3/3","amount":"10036.16","principal":"10000.00","interest":"36.16","due":"2016-04-10","days":11,"method":"按日每月付息","platform":""}]}]=]
     --amount 10000 --date 2016-02-10 --term 2 --unit month --method 1 --rate 12 --day 30)
 
+expect_json("method 0, loan on the 31st keeps February"
+    [=[{"end_date":"2026-04-30","interest_total":"300.00","rows":[{"no":1,"period":"1/3","amount":"100.00","principal":"0.00","interest":"100.00","due":"2026-02-28","days":28,"method":"按月每月付息","platform":""},{"no":2,"period":"2/3","amount":"100.00","principal":"0.00","interest":"100.00","due":"2026-03-31","days":31,"method":"按月每月付息","platform":""},{"no":3,"period":"3/3","amount":"10100.00","principal":"10000.00","interest":"100.00","due":"2026-04-30","days":30,"method":"按月每月付息","platform":""}]}]=]
+    --amount 10000 --date 2026-01-31 --term 3 --unit month --method 0 --rate 12)
+
 expect_json("method 2, fee 10"
     [=[{"end_date":"2016-04-15","interest_total":"180.59","rows":[{"no":1,"period":"1/3","amount":"3390.22","principal":"3300.22","interest":"90.00","due":"2016-02-15","days":31,"method":"按月等额本息","platform":""},{"no":2,"period":"2/3","amount":"3393.52","principal":"3333.22","interest":"60.30","due":"2016-03-15","days":29,"method":"按月等额本息","platform":""},{"no":3,"period":"3/3","amount":"3396.85","principal":"3366.56","interest":"30.29","due":"2016-04-15","days":31,"method":"按月等额本息","platform":""}]}]=]
     --amount 10000 --date 2016-01-15 --term 3 --unit month --method 2 --rate 12 --fee 10)

@@ -20,6 +20,9 @@
 #include <quazip.h>
 #include <quazipfile.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 struct Fixture {
@@ -137,6 +140,16 @@ QByteArray& partOf(toExcel::TemplateBook& book, const QString& name)
     qFatal("no part %s", qPrintable(name));
 }
 
+// The built-in template read into memory, for a test to change it into a user's own.
+toExcel::TemplateBook builtInBook(const QString& name, const QString& scratchFile)
+{
+    writeBytes(scratchFile, toExcel::builtInTemplate(name));
+    auto book = toExcel::readTemplateBook(scratchFile);
+    if (!book)
+        qFatal("the built-in template cannot be read");
+    return *book;
+}
+
 // The format the template gives the list cells of each sheet column (its <col style>).
 QString columnStyle(const toExcel::TemplateBook& book, int column)
 {
@@ -187,7 +200,8 @@ class TestExport : public QObject {
     }
 
     // Every cell of the export: the template's rows above the list, then the list's texts in
-    // the mapped columns, numbers as numbers, each in its column's format.
+    // the mapped columns, numbers as numbers, each in its column's format; a number with a unit
+    // in the column's format with the unit's number format.
     void checkCells(const WorkbookCells& cells, const Fixture& fixture)
     {
         const toExcel::ExportLayout& layout = fixture.layout;
@@ -214,6 +228,13 @@ class TestExport : public QObject {
             for (int c = 1; c <= layout.columns.size(); ++c) {
                 const QString text = fixture.table.cell(i, layout.columns[c - 1]);
                 const WorkbookCells::Cell cell = cells.cell(row, c);
+                if (const auto unit = toExcel::unitNumber(text)) {
+                    QVERIFY(cell.number);
+                    QCOMPARE(cell.value, unit->value);
+                    QCOMPARE(cells.format(cell).numberFormat, unit->format);
+                    QCOMPARE(cells.format(cell).look, cells.formats.value(columnStyle(*book, c).toInt()).look);
+                    continue;
+                }
                 QCOMPARE(cell.value, text);
                 if (!text.isEmpty())
                     QCOMPARE(cell.number, toExcel::isPlainNumber(text));
@@ -267,6 +288,48 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, number);
         QCOMPARE(toExcel::isPlainNumber(text), number);
+    }
+
+    // A plain number with 元 or % becomes a number in a format that shows it as the text; the
+    // value of a percentage is a hundredth of the number shown.
+    void unitNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value"); // empty: stays text
+        QTest::addColumn<QString>("format");
+        QTest::addRow("yuan, two decimals") << u"1570.64元"_qs << u"1570.64"_qs << u"0.00\"元\""_qs;
+        QTest::addRow("yuan, whole") << u"1000元"_qs << u"1000"_qs << u"0\"元\""_qs;
+        QTest::addRow("yuan, one decimal") << u"9999.5元"_qs << u"9999.5"_qs << u"0.0\"元\""_qs;
+        QTest::addRow("yuan, negative") << u"-1.00元"_qs << u"-1.00"_qs << u"0.00\"元\""_qs;
+        QTest::addRow("percent, two decimals") << u"10.81%"_qs << u"0.1081"_qs << u"0.00%"_qs;
+        QTest::addRow("percent, whole") << u"12%"_qs << u"0.12"_qs << u"0%"_qs;
+        QTest::addRow("percent, one decimal") << u"9.5%"_qs << u"0.095"_qs << u"0.0%"_qs;
+        QTest::addRow("percent below one") << u"0.05%"_qs << u"0.0005"_qs << u"0.00%"_qs;
+        QTest::addRow("percent, hundreds") << u"150.00%"_qs << u"1.5"_qs << u"0.00%"_qs;
+        QTest::addRow("percent, hundred") << u"100%"_qs << u"1"_qs << u"0%"_qs;
+        QTest::addRow("percent, zero") << u"0.00%"_qs << u"0"_qs << u"0.00%"_qs;
+        QTest::addRow("percent, negative") << u"-1.5%"_qs << u"-0.015"_qs << u"0.0%"_qs;
+        QTest::addRow("percent, negative zero") << u"-0%"_qs << u"0"_qs << u"0%"_qs;
+        QTest::addRow("unit alone") << u"元"_qs << QString() << QString();
+        QTest::addRow("other unit") << u"3月"_qs << QString() << QString();
+        QTest::addRow("separator") << u"1,000.00元"_qs << QString() << QString();
+        QTest::addRow("leading zero") << u"012%"_qs << QString() << QString();
+        QTest::addRow("blank before the unit") << u"12 %"_qs << QString() << QString();
+        QTest::addRow("two units") << u"12%%"_qs << QString() << QString();
+        QTest::addRow("sixteen digits") << u"1234567890.123456元"_qs << QString() << QString();
+        QTest::addRow("plain number") << u"1570.64"_qs << QString() << QString();
+    }
+    void unitNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        QFETCH(QString, format);
+        const auto unit = toExcel::unitNumber(text);
+        QCOMPARE(unit.has_value(), !value.isEmpty());
+        if (unit) {
+            QCOMPARE(unit->value, value);
+            QCOMPARE(unit->format, format);
+        }
     }
 
     void cellAddresses()
@@ -392,6 +455,91 @@ private slots:
         QVERIFY(outSheet.contains("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""));
     }
 
+    // The export asks the application to calculate every formula when it opens the workbook;
+    // calcPr keeps its place among the workbook's elements.
+    void workbookCalculatesOnLoad_data()
+    {
+        QTest::addColumn<QByteArray>("templateEnd"); // the end of the template's workbook.xml
+        QTest::addColumn<QByteArray>("exportEnd");   // the end of the export's
+        QTest::addRow("no calcPr") << QByteArray("</workbook>")
+                                   << QByteArray("<calcPr fullCalcOnLoad=\"1\"/></workbook>");
+        QTest::addRow("calcPr saved by the application")
+            << QByteArray("<calcPr calcId=\"191029\" fullCalcOnLoad=\"0\"/></workbook>")
+            << QByteArray("<calcPr calcId=\"191029\" fullCalcOnLoad=\"1\"/></workbook>");
+        QTest::addRow("before extLst")
+            << QByteArray("<extLst><ext uri=\"{0}\"/></extLst></workbook>")
+            << QByteArray("<calcPr fullCalcOnLoad=\"1\"/><extLst><ext uri=\"{0}\"/></extLst></workbook>");
+    }
+    void workbookCalculatesOnLoad()
+    {
+        QFETCH(QByteArray, templateEnd);
+        QFETCH(QByteArray, exportEnd);
+        toExcel::TemplateBook book = builtInBook(u"jcda"_qs, path(u"base.xltx"_qs));
+        partOf(book, u"xl/workbook.xml"_qs).replace("</workbook>", templateEnd);
+        writeBytes(toExcel::templatePath(u"jcda"_qs), zipOf(book.parts));
+        exported(overviewFixture(), u"out.xlsx"_qs);
+        auto out = toExcel::readTemplateBook(path(u"out.xlsx"_qs));
+        QVERIFY(out);
+        QCOMPARE(out->workbookPart, u"xl/workbook.xml"_qs);
+        const QByteArray workbook = partOf(*out, out->workbookPart);
+        QVERIFY2(workbook.trimmed().endsWith(exportEnd), workbook.constData());
+        QCOMPARE(workbook.count("<calcPr"), 1);
+    }
+
+    // Formulas above the list lose the results saved with the template: LibreOffice Calc shows
+    // them worked out over the exported rows, not the template's empty list.
+    void calcWorksOutTemplateFormulas()
+    {
+        toExcel::TemplateBook book = builtInBook(u"jcda"_qs, path(u"base.xltx"_qs));
+        // Beside the title, a total and a text formula, as saved over no rows.
+        partOf(book, u"xl/worksheets/sheet1.xml"_qs)
+            .replace("<is><t>待收明细</t></is></c></row>",
+                     "<is><t>待收明细</t></is></c><c r=\"J1\"><f>SUM(E3:E5000)</f><v>0</v></c>"
+                     "<c r=\"K1\" t=\"str\"><f>\"共\"&amp;COUNT(E3:E5000)&amp;\"期\"</f><v>共0期</v></c></row>");
+        writeBytes(toExcel::templatePath(u"jcda"_qs), zipOf(book.parts));
+        const QString file = path(u"formulas.xlsx"_qs);
+        QCOMPARE(toExcel::exportTable(overviewFixture().table, toExcel::overviewExport(), file), QString());
+
+        QString error;
+        const auto sheets = calcSheetsAsCsv({file}, path(u"calc"_qs), &error);
+        QVERIFY2(sheets, qPrintable(error));
+        QCOMPARE(sheets->at(0).at(0).mid(9), (QStringList {u"1401.05"_qs, u"共3期"_qs}));
+        // Excel, too, calculates a formula that has no saved result.
+        const auto cells = readWorkbookCells(file);
+        QVERIFY(cells);
+        QCOMPARE(cells->cell(1, 10).value, QString());
+        QCOMPARE(cells->cell(1, 11).value, QString());
+    }
+
+    // Amounts and rates with their unit are numbers that formulas over the list add up, in
+    // LibreOffice Calc.
+    void calcSumsNumbersWithUnits()
+    {
+        toExcel::TemplateBook book = builtInBook(u"jcmx"_qs, path(u"base.xltx"_qs));
+        // Totals of 借出本金 (C) and 年利率 (I) in the second row.
+        QByteArray& sheet = partOf(book, u"xl/worksheets/sheet1.xml"_qs);
+        QVERIFY(sheet.contains("<mergeCells count=\"2\"><mergeCell ref=\"A1:K1\"/><mergeCell ref=\"A2:K2\"/>"));
+        sheet.replace("<mergeCells count=\"2\"><mergeCell ref=\"A1:K1\"/><mergeCell ref=\"A2:K2\"/>",
+                      "<mergeCells count=\"1\"><mergeCell ref=\"A1:K1\"/>");
+        sheet.replace("<c r=\"A2\" s=\"2\" t=\"inlineStr\"><is><t>金额单位：元</t></is></c>",
+                      "<c r=\"C2\" t=\"str\"><f>TEXT(SUM(C4:C5000),\"0.00\")</f><v>0.00</v></c>"
+                      "<c r=\"I2\" t=\"str\"><f>TEXT(SUM(I4:I5000),\"0.0000\")</f><v>0.0000</v></c>");
+        writeBytes(toExcel::templatePath(u"jcmx"_qs), zipOf(book.parts));
+        const QString file = path(u"sums.xlsx"_qs);
+        QCOMPARE(toExcel::exportTable(loansFixture().table, toExcel::loanListExport(), file), QString());
+
+        QString error;
+        const auto sheets = calcSheetsAsCsv({file}, path(u"calc"_qs), &error);
+        QVERIFY2(sheets, qPrintable(error));
+        const QStringList totals = sheets->at(0).at(1);
+        // 1000元 + 9999.5元 + 500元; 12% + 9.5% + 8%
+        QCOMPARE(totals.value(2), u"11499.50"_qs);
+        QCOMPARE(totals.value(8), u"0.2950"_qs);
+        // Shown as the list shows them.
+        QCOMPARE(sheets->at(0).at(3).mid(2, 3), (QStringList {u"1000元"_qs, u"1000.00元"_qs, u"30.00元"_qs}));
+        QCOMPARE(sheets->at(0).at(4).mid(8, 2), (QStringList {u"9.5%"_qs, u"0%"_qs}));
+    }
+
     // A template that is missing or that cannot be read as a workbook is written again.
     void unusableTemplateIsWrittenAgain_data()
     {
@@ -418,13 +566,67 @@ private slots:
         QCOMPARE(opened.book->file, templ);
         QVERIFY(toExcel::readTemplateBook(templ));
         checkCells(exported(overviewFixture(), u"after.xlsx"_qs), overviewFixture());
-        // What was there is kept beside it.
+        // What was there is kept beside it, and the user is told where.
         QFile kept(templ + u".bak"_qs);
         QCOMPARE(kept.exists(), !content.isEmpty());
         if (!content.isEmpty()) {
             QVERIFY(kept.open(QIODevice::ReadOnly));
             QCOMPARE(kept.readAll(), content);
+            QCOMPARE(opened.notice, u"模板文件 %1 无法读取，已换成内置模板。原模板已另存为 %2。"_qs
+                                        .arg(QDir::toNativeSeparators(templ), QDir::toNativeSeparators(kept.fileName())));
+        } else {
+            QCOMPARE(opened.notice, QString());
         }
+    }
+
+    // A copy set aside earlier is never written over: each unreadable template gets a name of
+    // its own, and one already kept is not copied twice.
+    void earlierCopiesAreKept()
+    {
+        const QString templ = toExcel::templatePath(u"jcda"_qs);
+        writeBytes(templ + u".bak"_qs, "the first template set aside");
+        writeBytes(templ, "a template broken once");
+        QString notice;
+        QCOMPARE(toExcel::exportTable(overviewFixture().table, toExcel::overviewExport(), path(u"1.xlsx"_qs), &notice),
+                 QString());
+        QCOMPARE(fileBytes(templ + u".bak"_qs), QByteArray("the first template set aside"));
+        QCOMPARE(fileBytes(templ + u".2.bak"_qs), QByteArray("a template broken once"));
+        QVERIFY2(notice.contains(QDir::toNativeSeparators(templ + u".2.bak"_qs)), qPrintable(notice));
+
+        writeBytes(templ, "a template broken once");
+        QVERIFY(toExcel::OpenTemplate(u"jcda"_qs).notice.contains(QDir::toNativeSeparators(templ + u".2.bak"_qs)));
+        writeBytes(templ, "and broken again");
+        QVERIFY(toExcel::OpenTemplate(u"jcda"_qs).notice.contains(QDir::toNativeSeparators(templ + u".3.bak"_qs)));
+        QCOMPARE(fileBytes(templ + u".3.bak"_qs), QByteArray("and broken again"));
+        QCOMPARE(QDir(QFileInfo(templ).absolutePath()).entryList(QDir::Files).size(), 4);
+    }
+
+    // With too little room for a copy of the unreadable template (a file size limit stands in
+    // for a nearly full disk: the small built-in template still fits), the template stays.
+    void templateStaysWhenNoCopyCanBeMade()
+    {
+        const QString templ = toExcel::templatePath(u"jcda"_qs);
+        QByteArray mine(256 * 1024, 'x');
+        mine.prepend("my own template, in a form we cannot read\n");
+        writeBytes(templ, mine);
+        QVERIFY(toExcel::builtInTemplate(u"jcda"_qs).size() < 32 * 1024);
+
+        rlimit saved {};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = 64 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const toExcel::OpenedTemplate opened = toExcel::OpenTemplate(u"jcda"_qs);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(!opened.book);
+        QCOMPARE(opened.error, u"模板文件 %1 无法读取，也无法在它旁边另存一份备份（磁盘可能已满），模板没有改动，导出已停止。"_qs
+                                   .arg(QDir::toNativeSeparators(templ)));
+        QCOMPARE(fileBytes(templ), mine);
+        QCOMPARE(QDir(QFileInfo(templ).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList {u"jcda.xltx"_qs});
     }
 
     // When the template can be neither read nor written, nothing is exported and the message

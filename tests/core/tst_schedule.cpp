@@ -143,11 +143,11 @@ private slots:
         QTest::addRow("0: no day 31 before the end") << 0 << 10000.0 << QDate(2016, 1, 31) << 1 << M << 12.0 << 0.0
             << 31 << QDate(2016, 2, 29) << 1 << QStringList {u"1/1 2016-02-29 29 10100.00 10000.00 100.00"_qs}
             << u"100.00"_qs;
-        QTest::addRow("0: day 30 skips February") << 0 << 10000.0 << QDate(2016, 1, 30) << 3 << M << 12.0 << 0.0 << 30
-            << QDate(2016, 4, 30) << 2
-            << QStringList {u"1/2 2016-03-30 60 100.00 0.00 100.00"_qs,
-                            u"2/2 2016-04-30 31 10100.00 10000.00 100.00"_qs}
-            << u"200.00"_qs;
+        QTest::addRow("0: day 30 falls on February's last day") << 0 << 10000.0 << QDate(2016, 1, 30) << 3 << M << 12.0
+            << 0.0 << 30 << QDate(2016, 4, 30) << 3
+            << QStringList {u"1/3 2016-02-29 30 100.00 0.00 100.00"_qs, u"2/3 2016-03-30 30 100.00 0.00 100.00"_qs,
+                            u"3/3 2016-04-30 31 10100.00 10000.00 100.00"_qs}
+            << u"300.00"_qs;
         QTest::addRow("1: 20 days, day 5") << 1 << 5000.0 << QDate(2016, 3, 20) << 20 << Dy << 10.0 << 0.0 << 5
             << QDate(2016, 4, 9) << 2
             << QStringList {u"1/2 2016-04-05 16 21.91 0.00 21.91"_qs, u"2/2 2016-04-09 4 5005.47 5000.00 5.47"_qs}
@@ -164,10 +164,11 @@ private slots:
                             u"5/5 2016-05-20 20 10065.75 10000.00 65.75"_qs}
             << u"397.79"_qs;
         QTest::addRow("1: loan on the month's last day gets no extra row") << 1 << 10000.0 << QDate(2016, 1, 31) << 4
-            << M << 12.0 << 0.0 << 31 << QDate(2016, 5, 31) << 3
-            << QStringList {u"1/3 2016-03-31 60 197.26 0.00 197.26"_qs, u"2/3 2016-04-30 30 98.63 0.00 98.63"_qs,
-                            u"3/3 2016-05-31 31 10101.91 10000.00 101.91"_qs}
-            << u"397.80"_qs;
+            << M << 12.0 << 0.0 << 31 << QDate(2016, 5, 31) << 4
+            << QStringList {u"1/4 2016-02-29 29 95.34 0.00 95.34"_qs, u"2/4 2016-03-31 31 101.91 0.00 101.91"_qs,
+                            u"3/4 2016-04-30 30 98.63 0.00 98.63"_qs,
+                            u"4/4 2016-05-31 31 10101.91 10000.00 101.91"_qs}
+            << u"397.79"_qs;
         QTest::addRow("0: non-leap February lacks day 29") << 0 << 10000.0 << QDate(2015, 2, 10) << 2 << M << 12.0
             << 0.0 << 29 << QDate(2015, 4, 10) << 3
             << QStringList {u"1/3 2015-02-28 18 100.00 0.00 100.00"_qs, u"2/3 2015-03-29 29 100.00 0.00 100.00"_qs,
@@ -182,9 +183,38 @@ private slots:
                             u"11/12 2017-01-29 31 100.00 0.00 100.00"_qs,
                             u"12/12 2017-02-28 30 10100.00 10000.00 100.00"_qs}
             << u"1200.00"_qs;
-        QTest::addRow("1: no fixed day within the term") << 1 << 10000.0 << QDate(2015, 2, 10) << 30 << Dy << 12.0
-            << 0.0 << 30 << QDate(2015, 3, 12) << 1 << QStringList {u"1/1 2015-03-12 30 10098.63 10000.00 98.63"_qs}
-            << u"98.63"_qs;
+        QTest::addRow("1: no fixed day within the term") << 1 << 10000.0 << QDate(2015, 2, 10) << 10 << Dy << 12.0
+            << 0.0 << 30 << QDate(2015, 2, 20) << 1 << QStringList {u"1/1 2015-02-20 10 10032.87 10000.00 32.87"_qs}
+            << u"32.87"_qs;
+        // Every month has a due date: a day it lacks falls on its last day, and the next month
+        // goes back to the fixed day.
+        QTest::addRow("0: loan on the 31st, February's last day") << 0 << 10000.0 << QDate(2026, 1, 31) << 3 << M
+            << 12.0 << 0.0 << 31 << QDate(2026, 4, 30) << 3
+            << QStringList {u"1/3 2026-02-28 28 100.00 0.00 100.00"_qs, u"2/3 2026-03-31 31 100.00 0.00 100.00"_qs,
+                            u"3/3 2026-04-30 30 10100.00 10000.00 100.00"_qs}
+            << u"300.00"_qs;
+        QTest::addRow("2: loan on the 31st, February's last day") << 2 << 10000.0 << QDate(2026, 1, 31) << 3 << M
+            << 12.0 << 0.0 << 31 << QDate(2026, 4, 30) << 3
+            << QStringList {u"1/3 2026-02-28 28 3400.22 3300.22 100.00"_qs,
+                            u"2/3 2026-03-31 31 3400.22 3333.22 67.00"_qs,
+                            u"3/3 2026-04-30 30 3400.22 3366.56 33.66"_qs}
+            << u"200.66"_qs;
+        QTest::addRow("0: 24 months from 29 January") << 0 << 10000.0 << QDate(2023, 1, 29) << 24 << M << 12.0 << 0.0
+            << 29 << QDate(2025, 1, 29) << 24
+            << QStringList {u"1/24 2023-02-28 30 100.00 0.00 100.00"_qs, u"2/24 2023-03-29 29 100.00 0.00 100.00"_qs,
+                            u"13/24 2024-02-29 31 100.00 0.00 100.00"_qs,
+                            u"14/24 2024-03-29 29 100.00 0.00 100.00"_qs,
+                            u"24/24 2025-01-29 31 10100.00 10000.00 100.00"_qs}
+            << u"2400.00"_qs;
+        QTest::addRow("1: day 31 from 31 October keeps November") << 1 << 10000.0 << QDate(2026, 10, 31) << 3 << M
+            << 12.0 << 0.0 << 31 << QDate(2027, 1, 31) << 3
+            << QStringList {u"1/3 2026-11-30 30 98.63 0.00 98.63"_qs, u"2/3 2026-12-31 31 101.91 0.00 101.91"_qs,
+                            u"3/3 2027-01-31 31 10101.91 10000.00 101.91"_qs}
+            << u"302.45"_qs;
+        QTest::addRow("1: February's last day within a term of days") << 1 << 10000.0 << QDate(2015, 2, 10) << 30 << Dy
+            << 12.0 << 0.0 << 30 << QDate(2015, 3, 12) << 2
+            << QStringList {u"1/2 2015-02-28 18 59.17 0.00 59.17"_qs, u"2/2 2015-03-12 12 10039.45 10000.00 39.45"_qs}
+            << u"98.62"_qs;
         QTest::addRow("0: across the year end") << 0 << 10000.0 << QDate(2016, 12, 20) << 2 << M << 12.0 << 0.0 << 5
             << QDate(2017, 2, 20) << 3
             << QStringList {u"1/3 2017-01-05 16 100.00 0.00 100.00"_qs, u"2/3 2017-02-05 31 100.00 0.00 100.00"_qs,
@@ -211,12 +241,14 @@ private slots:
             << QDate(2021, 1, 13) << 1 << QStringList {u"1/1 2021-01-13 1825 16000.00 10000.00 6000.00"_qs}
             << u"6000.00"_qs;
 
-        // Method 2 uses the term as n even when the fixed day gives fewer rows.
-        QTest::addRow("2: n is the term, not the row count") << 2 << 10000.0 << QDate(2016, 1, 31) << 3 << M << 12.0
-            << 0.0 << 31 << QDate(2016, 4, 30) << 2
-            << QStringList {u"1/2 2016-03-31 60 3400.22 3300.22 100.00"_qs,
-                            u"2/2 2016-04-30 30 3400.22 3333.22 67.00"_qs}
-            << u"167.00"_qs;
+        // Method 2 uses the term as n even when a fixed day other than the loan date's gives more rows.
+        QTest::addRow("2: n is the term, not the row count") << 2 << 10000.0 << QDate(2016, 1, 10) << 3 << M << 12.0
+            << 0.0 << 20 << QDate(2016, 4, 10) << 4
+            << QStringList {u"1/4 2016-01-20 10 3400.22 3300.22 100.00"_qs,
+                            u"2/4 2016-02-20 31 3400.22 3333.22 67.00"_qs,
+                            u"3/4 2016-03-20 29 3400.22 3366.56 33.66"_qs,
+                            u"4/4 2016-04-10 21 3400.22 3400.22 0.00"_qs}
+            << u"200.66"_qs;
 
         // Negative amounts mirror positive ones: cut and rounding both go away from or toward zero alike.
         QTest::addRow("0: negative amount") << 0 << -5000.0 << jan15 << 2 << M << 12.0 << 0.0 << 15
@@ -345,27 +377,33 @@ private slots:
 
     void equalInstalmentPrincipals_data()
     {
+        QTest::addColumn<QDate>("loanDate");
         QTest::addColumn<double>("amount");
         QTest::addColumn<double>("rate");
         QTest::addColumn<int>("term");
         QTest::addColumn<QString>("principalSum");
-        QTest::addRow("residue not carried") << 10000.0 << 12.0 << 12 << u"10000.01"_qs;
-        QTest::addRow("rate 0 adds up exactly") << 100.0 << 0.0 << 7 << u"100.00"_qs;
-        QTest::addRow("rate 0, odd cents") << 1000.01 << 0.0 << 60 << u"1000.01"_qs;
+        const QDate jan15(2016, 1, 15);
+        QTest::addRow("residue not carried") << jan15 << 10000.0 << 12.0 << 12 << u"10000.01"_qs;
+        QTest::addRow("rate 0 adds up exactly") << jan15 << 100.0 << 0.0 << 7 << u"100.00"_qs;
+        QTest::addRow("rate 0, odd cents") << jan15 << 1000.01 << 0.0 << 60 << u"1000.01"_qs;
+        // No month is left out, so no principal is left unscheduled.
+        QTest::addRow("31st across February") << QDate(2026, 1, 31) << 10000.0 << 12.0 << 3 << u"10000.00"_qs;
+        QTest::addRow("30th, two Februaries") << QDate(2023, 1, 30) << 10000.0 << 12.0 << 24 << u"10000.00"_qs;
     }
     void equalInstalmentPrincipals()
     {
+        QFETCH(QDate, loanDate);
         QFETCH(double, amount);
         QFETCH(double, rate);
         QFETCH(int, term);
         QFETCH(QString, principalSum);
         LoanTerms terms;
         terms.amount = amount;
-        terms.loanDate = QDate(2016, 1, 15);
+        terms.loanDate = loanDate;
         terms.term = term;
         terms.method = RepayMethod::EqualInstalments;
         terms.rate = rate;
-        terms.fixedDay = 15;
+        terms.fixedDay = loanDate.day();
         qint64 sum = 0;
         for (const ScheduleRow& row : ComputeSchedule(terms).rows)
             sum += cents(row.principal);

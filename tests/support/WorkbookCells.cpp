@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -39,6 +40,49 @@ QStringList sharedStrings(const toExcel::TemplateBook& book)
             strings << current;
     }
     return strings;
+}
+
+QVector<WorkbookCells::Format> cellFormats(const toExcel::TemplateBook& book)
+{
+    QVector<WorkbookCells::Format> formats;
+    const QByteArray* xml = partData(book, book.stylesPart);
+    if (!xml)
+        return formats;
+    QHash<QString, QString> codes;
+    QXmlStreamReader in(*xml);
+    bool inCellFormats = false;
+    while (!in.atEnd()) {
+        in.readNext();
+        if (in.isStartElement() && in.name() == u"numFmt") {
+            codes.insert(in.attributes().value(QLatin1String("numFmtId")).toString(),
+                         in.attributes().value(QLatin1String("formatCode")).toString());
+        } else if (in.isStartElement() && in.name() == u"cellXfs") {
+            inCellFormats = true;
+        } else if (in.isEndElement() && in.name() == u"cellXfs") {
+            inCellFormats = false;
+        } else if (inCellFormats && in.isStartElement() && in.name() == u"xf") {
+            WorkbookCells::Format format;
+            const QString id = in.attributes().value(QLatin1String("numFmtId")).toString();
+            format.numberFormat = codes.value(id, u'#' + id);
+            QStringList look;
+            for (const QXmlStreamAttribute& a : in.attributes()) {
+                if (a.name() != u"numFmtId" && a.name() != u"applyNumberFormat")
+                    look << a.name().toString() + u'=' + a.value().toString();
+            }
+            look.sort();
+            while (in.readNextStartElement()) {
+                QStringList inner;
+                for (const QXmlStreamAttribute& a : in.attributes())
+                    inner << a.name().toString() + u'=' + a.value().toString();
+                inner.sort();
+                look << in.name().toString() + u'(' + inner.join(u' ') + u')';
+                in.skipCurrentElement();
+            }
+            format.look = look.join(u' ');
+            formats << format;
+        }
+    }
+    return formats;
 }
 
 int columnNumber(QStringView reference)
@@ -129,6 +173,7 @@ std::optional<WorkbookCells> readWorkbookCells(const QString& file)
             result.workbookContentType = types.attributes().value(QLatin1String("ContentType")).toString();
     }
 
+    result.formats = cellFormats(*book);
     const QStringList strings = sharedStrings(*book);
     QXmlStreamReader in(*partData(*book, book->sheetPart));
     int row = 0;

@@ -19,15 +19,24 @@ struct WorkbookCells {
         QString style; // the cell's format index, "" for none
     };
 
+    // A cell format (xl/styles.xml cellXfs) in two halves.
+    struct Format {
+        QString numberFormat; // the code of a format the workbook defines, else "#" and the built-in id
+        QString look;         // everything else: font, fill, border, alignment, as one text
+    };
+
     QStringList parts;
     QString workbookContentType;
     QMap<QPair<int, int>, Cell> cells; // by (row, column), both from 1
+    QVector<Format> formats;           // by index
 
     // The rows that hold at least one cell, ascending.
     QList<int> rows() const;
     // The columns used in row, ascending.
     QList<int> columns(int row) const;
     Cell cell(int row, int column) const { return cells.value({row, column}); }
+    // The format of a cell, of format 0 when it names none.
+    Format format(const Cell& cell) const { return formats.value(cell.style.toInt()); }
 };
 
 std::optional<WorkbookCells> readWorkbookCells(const QString& file);

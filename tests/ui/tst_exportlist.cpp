@@ -5,6 +5,7 @@
 #include "base/Clock.h"
 #include "base/LoginState.h"
 #include "base/ProgramFolder.h"
+#include "export/ExportCells.h"
 #include "export/ExportFolder.h"
 #include "export/ExportLayout.h"
 #include "export/ExportTemplates.h"
@@ -195,6 +196,30 @@ private slots:
                              + u" 无法读取，也无法用内置模板重新写入，导出已停止。|错误提示|warning"_qs));
     }
 
+    // An unreadable template is set aside before the built-in one replaces it, the user is told
+    // where, and the export goes on.
+    void unreadableTemplateIsSetAsideAndSaid()
+    {
+        const QString program = m_dir.path() + u"/broken-template-program"_qs;
+        ProgramFolder::setPath(program);
+        const QString templ = program + u"/xlt/jcda.xltx"_qs;
+        QVERIFY(QDir().mkpath(program + u"/xlt"_qs));
+        QFile broken(templ);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("jcda.xlt, saved by an old spreadsheet program");
+        broken.close();
+
+        toExcel::exportList(nullptr, overviewRows(), toExcel::overviewExport());
+        QCOMPARE(m_prompts->summary(),
+                 QStringList(u"message|模板文件 "_qs + QDir::toNativeSeparators(templ) + u" 无法读取，已换成内置模板。原模板已另存为 "_qs
+                             + QDir::toNativeSeparators(templ + u".bak"_qs) + u"。|提示|information"_qs));
+        QCOMPARE(m_opener.opened.size(), 1);
+        QFile kept(templ + u".bak"_qs);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("jcda.xlt, saved by an old spreadsheet program"));
+        QVERIFY(toExcel::readTemplateBook(templ));
+    }
+
     // Button 6 of each view exports what its list shows, with the busy panel up; corvalt-report
     // --xlsx writes the same workbook.
     void toolbarButtonExportsTheList_data()
@@ -241,8 +266,12 @@ private slots:
         QVERIFY(cells);
         QCOMPARE(cells->rows().last(), layout.firstRow + 2);
         for (int r = 0; r < 3; ++r) {
-            for (int c = 1; c <= layout.columns.size(); ++c)
-                QCOMPARE(cells->cell(layout.firstRow + r, c).value, shown.cell(r, layout.columns[c - 1]));
+            for (int c = 1; c <= layout.columns.size(); ++c) {
+                // "1570.64元" and "10.81%" go over as numbers, formatted to show the same.
+                const QString text = shown.cell(r, layout.columns[c - 1]);
+                const auto unit = toExcel::unitNumber(text);
+                QCOMPARE(cells->cell(layout.firstRow + r, c).value, unit ? unit->value : text);
+            }
         }
 
         const QString reported = m_dir.path() + u"/report-"_qs + reportView + u".xlsx"_qs;

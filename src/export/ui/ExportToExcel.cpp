@@ -47,7 +47,10 @@ void exportList(QWidget* view, const views::ViewTable& table, const toExcel::Exp
                  ErrorTitle, Prompts::Icon::Warning);
             return;
         }
-        const QString error = exportTable(table, layout, file);
+        QString notice;
+        const QString error = exportTable(table, layout, file, &notice);
+        if (!notice.isEmpty())
+            tell(view, notice, QStringLiteral("提示"), Prompts::Icon::Information);
         if (!error.isEmpty()) {
             tell(view, error, ErrorTitle, Prompts::Icon::Warning);
             return;
