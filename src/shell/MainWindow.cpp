@@ -6,9 +6,11 @@
 #include "base/LoginState.h"
 #include "base/NumberText.h"
 #include "base/Prompts.h"
+#include "db/Odbc.h"
 #include "shell/AboutBox.h"
 #include "shell/DesktopPrograms.h"
 #include "shell/LockKeyPanels.h"
+#include "views/ui/ListViewWindow.h"
 #include "windowkit/Artwork.h"
 #include "windowkit/DialogOpeners.h"
 #include "windowkit/ErrorMessage.h"
@@ -245,12 +247,25 @@ QWidget* MainWindow::openView(const QString& objectName)
     return view;
 }
 
-void MainWindow::openLoanEntry() { openDialog(dialogOpeners().loanEntry, this); }
-void MainWindow::openPlatforms() { openDialog(dialogOpeners().platforms, this); }
+void MainWindow::openLoanEntry() { openLedgerDialog(dialogOpeners().loanEntry); }
+void MainWindow::openPlatforms() { openLedgerDialog(dialogOpeners().platforms); }
 void MainWindow::openCompany()
 {
-    openDialog(dialogOpeners().company, this);
+    openLedgerDialog(dialogOpeners().company);
     m_companyPanel->setText(loginState().CompanyName);
+}
+
+void MainWindow::openLedgerDialog(const std::function<void(QWidget*)>& opener)
+{
+    const quint64 writesBefore = odbc::writeCount();
+    openDialog(opener, this);
+    if (odbc::writeCount() == writesBefore)
+        return;
+    // The open view agrees with the ledger again, platform and company names included.
+    for (QMdiSubWindow* child : m_area->subWindowList()) {
+        if (auto* view = qobject_cast<ListViewWindow*>(child->widget()))
+            view->ledgerChanged();
+    }
 }
 
 void MainWindow::openPasswordChange()

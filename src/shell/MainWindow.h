@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -50,6 +52,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // A modal dialog that may change the ledger; the open view is read again when it did.
+    void openLedgerDialog(const std::function<void(QWidget*)>& opener);
     QAction* addAction(QMenu* menu, const QString& name, const QString& text);
     void buildMenus();
     void buildToolbar();

@@ -6,6 +6,7 @@
 #include "base/LoginState.h"
 #include "views/LoanList.h"
 #include "views/Overview.h"
+#include "views/ui/BarChartView.h"
 #include "views/ui/LoanListWindow.h"
 #include "views/ui/OverviewWindow.h"
 #include "views/ui/ViewTableModel.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -105,6 +107,18 @@ class TestRowActionWindows : public QObject {
     {
         return m_db->scalar(u"select concat_ws('|', 借出金额, 待收利息, 已收本金, 已收利息) from jcxq"_qs);
     }
+    // The panel's labels (by objectName) and the chart's bars of a view.
+    static QStringList figures(ListViewWindow* view)
+    {
+        QStringList shown;
+        for (const QLabel* label : view->findChildren<QLabel*>())
+            if (label->objectName().startsWith(u"lab"_qs) || label->objectName().startsWith(u"Label"_qs))
+                shown << label->objectName() + u'=' + label->text();
+        shown.sort();
+        if (auto* chart = view->findChild<BarChartView*>())
+            shown << chart->valueLabels();
+        return shown;
+    }
     QString balance() const { return m_db->scalar(u"select 可用余额 from ptsz"_qs); }
     QStringList states() const { return m_db->rows(u"select 期号, 到期时间, 是否还款 from dsmx order by gjid"_qs); }
 
@@ -150,6 +164,42 @@ private slots:
         QCOMPARE(column(ov::Period), QStringList{u"2/4"_qs});
         QCOMPARE(m_view->selectedRow(), 0);
         QCOMPARE(balance(), u"213.00"_qs);
+    }
+
+    // After an action every label and the chart of the open view agree with the ledger: they
+    // read as in the same view opened afresh.
+    void panelsAndChartFollowAnAction_data()
+    {
+        QTest::addColumn<bool>("loanList");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("answer");
+        QTest::addRow("确定回款") << false << u"qdhk"_qs << QString();
+        QTest::addRow("修改利息") << false << u"XGLX"_qs << u"25"_qs;
+        QTest::addRow("债权转让") << true << u"zqzr"_qs << u"250"_qs;
+    }
+    void panelsAndChartFollowAnAction()
+    {
+        QFETCH(bool, loanList);
+        QFETCH(QString, item);
+        QFETCH(QString, answer);
+        if (loanList)
+            open<LoanListWindow>();
+        else
+            open<OverviewWindow>();
+        const QStringList before = figures(m_view);
+        m_view->selectRow(0);
+        if (!answer.isEmpty())
+            m_prompts->answerInputs({answer});
+        trigger(loanList ? "XG3" : "XG1", item.toLatin1().constData());
+        QCOMPARE(m_prompts->count(), answer.isEmpty() ? 0 : 1);
+        const QStringList after = figures(m_view);
+        QVERIFY(after != before);
+        std::unique_ptr<ListViewWindow> fresh;
+        if (loanList)
+            fresh = std::make_unique<LoanListWindow>();
+        else
+            fresh = std::make_unique<OverviewWindow>();
+        QCOMPARE(after, figures(fresh.get()));
     }
 
     void confirmReceiptWithoutSelectionOnlyRenumbers()

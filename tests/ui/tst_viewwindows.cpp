@@ -6,14 +6,17 @@
 #include "base/Clock.h"
 #include "base/LoginState.h"
 #include "db/Conn.h"
+#include "shell/MainWindow.h"
 #include "views/Monthly.h"
 #include "views/ui/BarChartView.h"
 #include "views/ui/LoanListWindow.h"
 #include "views/ui/MonthlyWindow.h"
 #include "views/ui/OverviewWindow.h"
+#include "views/ui/RegisterViews.h"
 #include "views/ui/StatisticsWindow.h"
 #include "views/ui/ViewTableModel.h"
 #include "windowkit/DialogOpeners.h"
+#include "windowkit/ViewMakers.h"
 
 #include <QAbstractItemModelTester>
 #include <QBarSeries>
@@ -21,6 +24,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +35,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -413,6 +418,75 @@ private slots:
         const auto columns = views::overview::columns();
         for (int c : {int(views::overview::Number), int(views::overview::Method)})
             QCOMPARE(view->list()->columnWidth(c), int(listArea * columns[c].widthShare));
+    }
+
+    // A window opened from the main window's menus that changes the ledger leaves the open view
+    // as the ledger is: a renamed platform under its new name (a filter on the old name shows
+    // everything again), the company's new name at the tree's root.
+    void aChangeFromTheMenusReachesTheOpenView_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("menuItem");
+        QTest::addRow("overview, platform renamed") << u"frmGK"_qs << u"ptsz"_qs;
+        QTest::addRow("loans, platform renamed") << u"frmJCDA"_qs << u"ptsz"_qs;
+        QTest::addRow("loans, company named") << u"frmJCDA"_qs << u"munDwsz"_qs;
+    }
+    void aChangeFromTheMenusReachesTheOpenView()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, menuItem);
+        seedOverview();
+        seedLoan(u"人人贷"_qs, u"8000"_qs, u"10"_qs, u"0"_qs);
+        seedLoan(Quoted, u"3000"_qs, u"12"_qs, u"10"_qs);
+        registerViews();
+        dialogOpeners().platforms = [this](QWidget*) {
+            for (const QString& table : {u"ptsz"_qs, u"jcxq"_qs, u"dsmx"_qs})
+                m_db->exec(u"update %1 set 平台名称='新名贷' where 平台名称='人人贷'"_qs.arg(table));
+        };
+        dialogOpeners().company = [this](QWidget*) {
+            m_db->exec(u"insert into gsxx (公司名称) values ('宏达贸易')"_qs);
+            loginState().CompanyName = u"宏达贸易"_qs;
+        };
+        const auto reset = qScopeGuard([] { dialogOpeners() = DialogOpeners{}; });
+        MainWindow main;
+        main.resize(1280, 800);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* shown = qobject_cast<ListViewWindow*>(main.openView(view));
+        QVERIFY(shown);
+        if (auto* platforms = shown->findChild<QComboBox*>(u"Combo1"_qs)) {
+            platforms->setCurrentIndex(platforms->findText(u"人人贷"_qs));
+            emit platforms->activated(platforms->currentIndex());
+        } else {
+            auto* tree = shown->findChild<QTreeWidget*>(u"TreeView1"_qs);
+            QTreeWidgetItem* node = tree->findItems(u"人人贷"_qs, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+            QVERIFY(node);
+            emit tree->itemClicked(node, 0);
+        }
+        const int filteredRows = shown->model()->rowCount();
+
+        main.findChild<QAction*>(menuItem)->trigger();
+        QCOMPARE(m_prompts->count(), 0);
+        std::unique_ptr<ListViewWindow> fresh(qobject_cast<ListViewWindow*>(makeView(view)));
+        if (menuItem == u"ptsz") {
+            // Shown as a fresh view shows everything.
+            QCOMPARE(shown->model()->table().rows, fresh->model()->table().rows);
+            QVERIFY(shown->model()->rowCount() > filteredRows);
+        }
+        if (auto* platforms = shown->findChild<QComboBox*>(u"Combo1"_qs)) {
+            QCOMPARE(platforms->currentIndex(), 0);
+            QVERIFY(platforms->findText(u"新名贷"_qs) > 0);
+            QCOMPARE(platforms->findText(u"人人贷"_qs), -1);
+        } else {
+            auto* tree = shown->findChild<QTreeWidget*>(u"TreeView1"_qs);
+            QTreeWidgetItem* root = tree->topLevelItem(0);
+            QCOMPARE(root->text(0), menuItem == u"ptsz" ? u"测试公司"_qs : u"宏达贸易"_qs);
+            QStringList names;
+            for (int i = 0; i < root->childCount(); ++i)
+                names << root->child(i)->text(0);
+            QCOMPARE(names.contains(u"新名贷"_qs), menuItem == u"ptsz");
+            QCOMPARE(names.contains(u"人人贷"_qs), menuItem != u"ptsz");
+        }
     }
 
     void modelKeepsItsContract()

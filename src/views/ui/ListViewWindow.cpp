@@ -263,7 +263,7 @@ void ListViewWindow::openModal(const std::function<void(QWidget*)>& opener)
     const quint64 writesBefore = odbc::writeCount();
     opener(this);
     if (odbc::writeCount() != writesBefore)
-        refill();
+        ledgerChanged();
 }
 
 void ListViewWindow::editSelectedLoan()

@@ -32,6 +32,9 @@ public:
 
     // Reads the list again with the current filter, keeping the selected row where it remains.
     virtual void refill() = 0;
+    // After a window changed the ledger: reads again whatever the view took from it when it
+    // opened (the platform names of its filters, the company name) and then the list.
+    virtual void ledgerChanged() { refill(); }
 
 protected:
     // panelTwips: the left panel's width (0: no panel); menuName: the hidden menu of the list's right button.

@@ -101,6 +101,33 @@ void LoanListWindow::nodeClicked(QTreeWidgetItem* node)
     FillLoanList();
 }
 
+void LoanListWindow::ledgerChanged()
+{
+    m_tree->clear();
+    try {
+        FillPlatformTree(m_tree);
+    } catch (const DbError& e) {
+        showError(e);
+    }
+    QTreeWidgetItem* root = m_tree->topLevelItem(0);
+    QTreeWidgetItem* chosen = root;
+    if (m_platform && root) {
+        chosen = nullptr;
+        for (int i = 0; i < root->childCount() && !chosen; ++i) {
+            if (root->child(i)->text(0) == *m_platform)
+                chosen = root->child(i);
+        }
+        // Renamed or deleted meanwhile: the whole list rather than an empty one.
+        if (!chosen) {
+            m_platform.reset();
+            chosen = root;
+        }
+    }
+    if (chosen)
+        m_tree->setCurrentItem(chosen);
+    refill();
+}
+
 void LoanListWindow::FillLoanList() { fill({}); }
 
 void LoanListWindow::refill() { fill(selectedKey()); }

@@ -18,6 +18,9 @@ public:
 
     void FillLoanList();
     void refill() override;
+    // Builds the platform tree again (company and platform names as they are now), keeping the
+    // chosen platform while it exists.
+    void ledgerChanged() override;
     // The platform the list is restricted to, or none for all.
     const std::optional<QString>& platformFilter() const { return m_platform; }
 

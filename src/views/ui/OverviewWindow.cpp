@@ -20,6 +20,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using views::OverviewFilter;
 
 OverviewWindow::OverviewWindow(QWidget* parent)
@@ -28,13 +30,32 @@ OverviewWindow::OverviewWindow(QWidget* parent)
     buildToolbarFilters();
     buildPanel();
     wireOverviewRowActions(this);
+    loadPlatforms();
+    FillOverviewList();
+}
+
+void OverviewWindow::loadPlatforms()
+{
+    m_platforms->clear();
+    m_platforms->addItem(QStringLiteral("全部"));
     try {
         m_platforms->addItems(views::readPlatformNames());
     } catch (const DbError& e) {
         showError(e);
     }
     m_platforms->setCurrentIndex(0);
-    FillOverviewList();
+}
+
+void OverviewWindow::ledgerChanged()
+{
+    const QString chosen = m_platforms->currentText();
+    loadPlatforms();
+    const int index = m_platforms->findText(chosen);
+    m_platforms->setCurrentIndex(std::max(0, index));
+    // A platform renamed or deleted meanwhile: its filter would show nothing.
+    if (m_filter.kind == OverviewFilter::Kind::Platform && index <= 0)
+        m_filter = OverviewFilter::all();
+    refill();
 }
 
 void OverviewWindow::buildToolbarFilters()
@@ -53,7 +74,6 @@ void OverviewWindow::buildToolbarFilters()
     m_platforms->setObjectName(QStringLiteral("Combo1"));
     m_platforms->setMinimumWidth(1335 / 15);
     m_platforms->setToolTip(QStringLiteral("按平台查看"));
-    m_platforms->addItem(QStringLiteral("全部"));
     auto* searchIcon = new QLabel(filters);
     searchIcon->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(16));
     searchIcon->setObjectName(QStringLiteral("Image3"));

@@ -21,6 +21,8 @@ public:
     // Fills the list from the current filter, then the statistics and the chart.
     void FillOverviewList();
     void refill() override;
+    // Reads Combo1's platform names again, keeping the chosen one while it exists.
+    void ledgerChanged() override;
 
     const views::OverviewFilter& currentFilter() const { return m_filter; }
 
@@ -31,6 +33,7 @@ protected:
 private:
     void buildToolbarFilters();
     void buildPanel();
+    void loadPlatforms();
     void fill(const QString& keptKey);
     void choosePlatform(int index);
     void switchMonthMode();

@@ -64,6 +64,18 @@ private:
 
 using RowActions::Outcome;
 
+// After an action that took row out of the list: the view is read again, so that its totals,
+// panels and chart agree with the ledger, with the row that takes row's place selected.
+void refillWithoutRow(ListViewWindow* view, int row)
+{
+    const int rows = view->model()->rowCount();
+    if (row + 1 < rows)
+        view->selectRow(row + 1);
+    else if (row > 0)
+        view->selectRow(row - 1);
+    view->refill();
+}
+
 // Why an action on an instalment row stored nothing.
 QString instalmentRefusal(Outcome outcome)
 {
@@ -91,12 +103,8 @@ void confirmReceipt(OverviewWindow* view)
             refuseStaleRow(view, QStringLiteral("确定回款"), instalmentRefusal(outcome));
             return;
         }
-        model->removeListRow(row);
-        // The row that took the removed row's place, or the new last row.
-        if (model->rowCount() > 0)
-            view->selectRow(std::min(row, model->rowCount() - 1));
+        refillWithoutRow(view, row);
     }
-    model->renumber(Number);
 }
 
 void changeInterest(OverviewWindow* view)
@@ -115,8 +123,8 @@ void changeInterest(OverviewWindow* view)
                 view->list()->setFocus();
                 return;
             }
-            view->model()->setCell(row, Interest, change.cells.interest);
-            view->model()->setCell(row, Amount, change.cells.amount);
+            // The panels and the chart count the interest too: everything is read again.
+            view->refill();
         } catch (const DbError& e) {
             showRowActionError(view, QStringLiteral("修改利息"), e);
         }
@@ -149,8 +157,7 @@ void transferClaim(LoanListWindow* view)
                            : QStringLiteral("这笔借出（或它的平台）已不在账上，可能已在别处删除或修改，未作任何更改。"));
         return;
     }
-    view->model()->removeListRow(row);
-    view->model()->renumber(Number);
+    refillWithoutRow(view, row);
 }
 
 } // namespace
