@@ -84,7 +84,7 @@ void Connection::open(ConnectionKind kind)
         m_odbc.open(text, kind == ConnectionKind::User ? odbc::Connection::Encoding::Gb2312
                                                        : odbc::Connection::Encoding::Utf8);
     } catch (const DbError& e) {
-        throw DbError(QStringLiteral("无法连接数据库服务器：") + e.message());
+        throw e.prefixed(QStringLiteral("无法连接数据库服务器："));
     }
     m_kind = kind;
 }
@@ -112,7 +112,7 @@ odbc::Result Connection::execute(const QString& sql, const QVariantList& params)
     try {
         return m_odbc.execute(sql, params);
     } catch (const DbError& e) {
-        throw DbError(QStringLiteral("数据库操作失败：") + e.message());
+        throw e.prefixed(QStringLiteral("数据库操作失败："));
     }
 }
 
@@ -132,7 +132,7 @@ void Connection::commit()
         m_odbc.commit();
     } catch (const DbError& e) {
         rollback();
-        throw DbError(QStringLiteral("保存失败，数据未作更改：") + e.message());
+        throw e.prefixed(QStringLiteral("保存失败，数据未作更改："));
     }
     m_inTransaction = false;
     m_odbc.setAutoCommit(true);

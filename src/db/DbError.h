@@ -9,13 +9,36 @@
 // shows message() and carries on; the transaction around the action rolls back.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& message)
+    // ServerUnreachable: the server did not answer (stopped, or the connection broke); its
+    // message says so in the user's words and how to start the server, the driver's below.
+    enum class Kind { Other, ServerUnreachable };
+
+    explicit DbError(const QString& message, Kind kind = Kind::Other)
         : std::runtime_error(message.toStdString())
         , m_message(message)
+        , m_kind(kind)
     {
     }
     const QString& message() const { return m_message; }
+    Kind kind() const { return m_kind; }
+    bool serverUnreachable() const { return m_kind == Kind::ServerUnreachable; }
+
+    // The same error with its message prefixed; an unreachable server keeps its own words.
+    DbError prefixed(const QString& prefix) const
+    {
+        return serverUnreachable() ? *this : DbError(prefix + m_message, m_kind);
+    }
+
+    static DbError unreachable(const QString& driverText)
+    {
+        return DbError(QStringLiteral("无法连接数据库服务器，它可能没有启动。\n"
+                                      "请启动数据库服务器后再试：在 Corvalt 的目录中运行 scripts/dbserver.sh start"
+                                      "（或重新运行 scripts/run.sh）。\n\n详细信息：")
+                           + driverText,
+                       Kind::ServerUnreachable);
+    }
 
 private:
     QString m_message;
+    Kind m_kind;
 };

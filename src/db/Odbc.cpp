@@ -17,9 +17,12 @@ namespace odbc {
 
 namespace {
 
-QString diagnostics(SQLSMALLINT type, SQLHANDLE handle, Connection::Encoding encoding)
+// The driver's messages of a handle, and whether they say that the server is out of reach:
+// the client library's codes for a refused or broken connection, or an SQLSTATE of class 08.
+DbError diagnostics(SQLSMALLINT type, SQLHANDLE handle, Connection::Encoding encoding)
 {
     QStringList messages;
+    bool unreachable = false;
     for (SQLSMALLINT i = 1;; ++i) {
         SQLCHAR state[8] = {};
         SQLCHAR text[2048] = {};
@@ -28,6 +31,11 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE handle, Connection::Encoding enc
         const SQLRETURN rc = SQLGetDiagRec(type, handle, i, state, &native, text, sizeof text - 1, &length);
         if (!SQL_SUCCEEDED(rc))
             break;
+        // 2002/2003: cannot connect (socket, TCP); 2005: unknown host; 2006: server gone away;
+        // 2013: connection lost during a query.
+        if (native == 2002 || native == 2003 || native == 2005 || native == 2006 || native == 2013
+            || (state[0] == '0' && state[1] == '8'))
+            unreachable = true;
         const QByteArray bytes(reinterpret_cast<const char*>(text));
         QString message = encoding == Connection::Encoding::Gb2312 ? ChineseCodec::fromGb2312(bytes)
                                                                     : QString::fromUtf8(bytes);
@@ -36,7 +44,8 @@ QString diagnostics(SQLSMALLINT type, SQLHANDLE handle, Connection::Encoding enc
             message = message.mid(message.indexOf(u']') + 1);
         messages << message.trimmed();
     }
-    return messages.isEmpty() ? QStringLiteral("未知的数据库错误") : messages.join(u' ');
+    const QString text = messages.isEmpty() ? QStringLiteral("未知的数据库错误") : messages.join(u' ');
+    return unreachable ? DbError::unreachable(text) : DbError(text);
 }
 
 SQLHENV environment()
@@ -128,15 +137,14 @@ void Connection::open(const QString& connectionText, Encoding encoding)
     close();
     m_handles->encoding = encoding;
     QByteArray text = encode(connectionText);
-    const QString why = connectOnce(text);
-    if (!why.isEmpty())
-        throw DbError(why);
+    if (const std::optional<DbError> why = connectOnce(text))
+        throw *why;
 }
 
-QString Connection::connectOnce(QByteArray& text)
+std::optional<DbError> Connection::connectOnce(QByteArray& text)
 {
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &m_handles->dbc)))
-        return QStringLiteral("ODBC 驱动管理器不可用。");
+        return DbError(QStringLiteral("ODBC 驱动管理器不可用。"));
     // An unreachable server is reported after a while instead of holding the window for minutes.
     SQLSetConnectAttr(m_handles->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(10)), 0);
     SQLCHAR out[1024];
@@ -146,9 +154,9 @@ QString Connection::connectOnce(QByteArray& text)
                                           SQL_DRIVER_NOPROMPT);
     if (SQL_SUCCEEDED(rc)) {
         m_handles->connected = true;
-        return {};
+        return std::nullopt;
     }
-    const QString why = diagnostics(SQL_HANDLE_DBC, m_handles->dbc, m_handles->encoding);
+    const DbError why = diagnostics(SQL_HANDLE_DBC, m_handles->dbc, m_handles->encoding);
     SQLFreeHandle(SQL_HANDLE_DBC, m_handles->dbc);
     m_handles->dbc = SQL_NULL_HDBC;
     return why;
@@ -177,10 +185,10 @@ Result Connection::execute(const QString& sql, const QVariantList& params)
     const Encoding encoding = m_handles->encoding;
     auto check = [&](SQLRETURN rc) {
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
-            throw DbError(diagnostics(SQL_HANDLE_STMT, stmt, encoding));
+            throw diagnostics(SQL_HANDLE_STMT, stmt, encoding);
     };
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_handles->dbc, &stmt)))
-        throw DbError(diagnostics(SQL_HANDLE_DBC, m_handles->dbc, encoding));
+        throw diagnostics(SQL_HANDLE_DBC, m_handles->dbc, encoding);
     struct StatementGuard {
         SQLHSTMT h;
         ~StatementGuard() { SQLFreeHandle(SQL_HANDLE_STMT, h); }
@@ -364,19 +372,19 @@ void Connection::setAutoCommit(bool on)
                                            reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
                                            SQL_IS_UINTEGER);
     if (!SQL_SUCCEEDED(rc))
-        throw DbError(diagnostics(SQL_HANDLE_DBC, m_handles->dbc, m_handles->encoding));
+        throw diagnostics(SQL_HANDLE_DBC, m_handles->dbc, m_handles->encoding);
 }
 
 void Connection::commit()
 {
     if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_handles->dbc, SQL_COMMIT)))
-        throw DbError(diagnostics(SQL_HANDLE_DBC, m_handles->dbc, m_handles->encoding));
+        throw diagnostics(SQL_HANDLE_DBC, m_handles->dbc, m_handles->encoding);
 }
 
 void Connection::rollback()
 {
     if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, m_handles->dbc, SQL_ROLLBACK)))
-        throw DbError(diagnostics(SQL_HANDLE_DBC, m_handles->dbc, m_handles->encoding));
+        throw diagnostics(SQL_HANDLE_DBC, m_handles->dbc, m_handles->encoding);
 }
 
 } // namespace odbc

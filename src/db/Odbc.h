@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <memory>
+#include <optional>
 
 // A small layer straight over the ODBC API (unixODBC), exchanging text as bytes in the
 // connection's character set and converting it here.
@@ -56,7 +57,7 @@ public:
 private:
     struct Parameter;
     // The driver's message when the connection fails, empty text when connected.
-    QString connectOnce(QByteArray& text);
+    std::optional<DbError> connectOnce(QByteArray& text);
     QByteArray encode(const QString& text) const;
     QString decode(const QByteArray& bytes) const;
     template <typename Check>

@@ -224,19 +224,20 @@ QWidget* MainWindow::openView(const QString& objectName)
     if (m_openingView)
         return nullptr;
     const QScopedValueRollback opening(m_openingView, true);
-    if (QPointer<QMdiSubWindow> active = m_area->activeSubWindow()) {
-        active->close();
-        // The old view is gone, whatever its close event said, before the new one reads its data.
-        delete active.data();
-    }
     QWidget* view = nullptr;
     try {
         LoadingScope splash(this);
         view = makeView(objectName);
     } catch (const std::exception& e) {
-        // A view that cannot read its data is not shown; the frame stays for the next command.
+        // A view that cannot read its data is not shown: the open one stays as it was, and the
+        // message comes once the splash is gone.
         showErrorMessage(this, e);
         return nullptr;
+    }
+    if (QPointer<QMdiSubWindow> active = m_area->activeSubWindow()) {
+        active->close();
+        // The old view is gone, whatever its close event said.
+        delete active.data();
     }
     QMdiSubWindow* child = m_area->addSubWindow(view);
     child->setAttribute(Qt::WA_DeleteOnClose);

@@ -32,7 +32,7 @@ public:
 
     // Replaces the active child by a fresh view named objectName ("frmGK", "frmJCDA", "frmJC",
     // "frm1GZGL"; see ViewMakers.h), loading it under the splash. Returns the view, or null
-    // (after showing why) when making it threw: the frame is then left without a child.
+    // (after showing why) when making it threw: the open view then stays as it was.
     QWidget* openView(const QString& objectName);
     QMdiArea* mdiArea() const { return m_area; }
 

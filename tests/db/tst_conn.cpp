@@ -293,13 +293,19 @@ private slots:
         const QByteArray saved = qgetenv("CORVALT_DB_CONFIG");
         qputenv("CORVALT_DB_CONFIG", settings.toLocal8Bit());
         QString message;
+        bool unreachable = false;
         try {
             OpenTemplateConnection();
         } catch (const DbError& e) {
             message = e.message();
+            unreachable = e.serverUnreachable();
         }
         qputenv("CORVALT_DB_CONFIG", saved);
-        QVERIFY2(message.startsWith(u"无法连接数据库服务器"_qs), qPrintable(message));
+        // In the user's words, with what to do, and the driver's text as the detail.
+        QVERIFY(unreachable);
+        QVERIFY2(message.startsWith(u"无法连接数据库服务器，它可能没有启动。"_qs), qPrintable(message));
+        QVERIFY2(message.contains(u"scripts/dbserver.sh start"_qs), qPrintable(message));
+        QVERIFY2(message.contains(u"详细信息："_qs) && message.contains(u"socket"_qs), qPrintable(message));
         QVERIFY(!SharedConnection().isOpen());
     }
 

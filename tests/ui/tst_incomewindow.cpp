@@ -5,9 +5,11 @@
 #include "base/Clock.h"
 #include "income/ui/IncomeWindow.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -216,6 +218,22 @@ private slots:
         QCOMPARE(m_prompts->last().title, u"错误提示"_qs);
         QCOMPARE(list()->topLevelItemCount(), 0);
         QCOMPARE(total(), u"    合计总金额： 0 元"_qs);
+
+        // Opened when its records cannot be read, the window says so and is not shown empty.
+        m_window.reset();
+        m_prompts->clear();
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                shown = modal->objectName();
+                modal->close();
+            }
+        });
+        IncomeWindow::open(nullptr);
+        QCoreApplication::processEvents();
+        QCOMPARE(shown, QString());
+        QCOMPARE(m_prompts->count(), 1);
+        QCOMPARE(m_prompts->last().title, u"错误提示"_qs);
     }
 
     void noteOutsideGb2312IsRefused()

@@ -623,6 +623,23 @@ private slots:
         QCOMPARE(m_prompts->last().title, u"错误提示"_qs);
         QCOMPARE(m_prompts->last().icon, Prompts::Icon::Stop);
         QCOMPARE(combo("Combo1")->count(), 0);
+        QVERIFY(m_window->loadFailed());
+        QVERIFY(!button("cmdTJ")->isEnabled());
+
+        // Opened from a menu, the window does not show itself as if there were no platforms.
+        m_prompts->clear();
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                shown = modal->objectName();
+                modal->close();
+            }
+        });
+        LoanEntryWindow::open(nullptr);
+        QCoreApplication::processEvents();
+        QCOMPARE(shown, QString());
+        QCOMPARE(m_prompts->count(), 1);
+        QCOMPARE(m_prompts->last().title, u"错误提示"_qs);
     }
 
     void aLoanGoneWhileOpenGetsNoInstalments()

@@ -260,7 +260,7 @@ private slots:
             logInAs(account.name(), u"pw"_qs);
         }
         QCOMPARE(prompts().count(), 1);
-        QVERIFY2(prompts().last().text.startsWith(u"无法连接数据库服务器："_qs), qPrintable(prompts().last().text));
+        QVERIFY2(prompts().last().text.startsWith(u"无法连接数据库服务器，它可能没有启动。"_qs), qPrintable(prompts().last().text));
         QCOMPARE(prompts().last().title, u"错误提示"_qs);
         QCOMPARE(prompts().last().icon, Prompts::Icon::Stop);
         QVERIFY(m_login && m_login->isVisible() && m_login->isEnabled());

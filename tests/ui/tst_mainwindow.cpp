@@ -133,8 +133,8 @@ private slots:
         QCOMPARE(children().first()->widget()->windowTitle(), u"Corvalt"_qs);
         QCOMPARE(m_main->mdiArea()->activeSubWindow(), children().first());
 
-        // A registered view is made under the splash, after the old child is gone; choosing
-        // the view that is open opens it afresh.
+        // A registered view is made under the splash; the old child stays until the new one is
+        // made (it stays for good when that fails); choosing the view that is open opens it afresh.
         QStringList seen;
         setViewMaker(view, [&] {
             seen << u"splash %1, old view %2"_qs.arg(kit::window(u"frmLoading"_qs) ? u"shown"_qs : u"hidden"_qs,
@@ -147,9 +147,9 @@ private slots:
         const auto unregister = qScopeGuard([&] { setViewMaker(view, {}); });
         previous = children().first()->widget();
         clickToolbarButton(toolbarButton);
-        QCOMPARE(seen, QStringList(u"splash shown, old view gone"_qs));
+        QCOMPARE(seen, QStringList(u"splash shown, old view alive"_qs));
         QCOMPARE(children().size(), 1);
-        QVERIFY(children().first()->widget() != previous);
+        QVERIFY(!previous);
         QCOMPARE(children().first()->widget()->objectName(), view);
         kit::flushDeletes();
         QVERIFY(!kit::window(u"frmLoading"_qs));
@@ -232,7 +232,9 @@ private slots:
         QCOMPARE(prompts().summary(), QStringList(u"message|%1|错误提示|stop"_qs.arg(
                                           databaseError ? u"数据库操作失败：测试"_qs : u"计算失败：测试"_qs)));
         QVERIFY(m_main && m_main->isVisible());
-        QVERIFY(children().isEmpty());
+        // The view that was open stays.
+        QCOMPARE(children().size(), 1);
+        QCOMPARE(children().first()->widget()->objectName(), u"frmGK"_qs);
         kit::flushDeletes();
         QVERIFY(!kit::window(u"frmLoading"_qs));
         action(u"mungk"_qs)->trigger();

@@ -1,3 +1,4 @@
+#include "AccountsTestKit.h"
 #include "support/LendingWindowInput.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
@@ -19,6 +20,7 @@
 #include "windowkit/ViewMakers.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -71,6 +73,11 @@ class TestViewWindows : public QObject {
         seedInstalment(2, Quoted, u"2016-11-05"_qs, u"50.00"_qs, u"48.00"_qs, u"2.00"_qs, u"是"_qs);
     }
 
+    static ListViewWindow* openedView(MainWindow& main)
+    {
+        const QList<QMdiSubWindow*> children = main.mdiArea()->subWindowList();
+        return children.isEmpty() ? nullptr : qobject_cast<ListViewWindow*>(children.first()->widget());
+    }
     OverviewWindow* openOverview() { return viewkit::show<OverviewWindow>(m_window); }
     LoanListWindow* openLoans() { return viewkit::show<LoanListWindow>(m_window); }
     template <typename Window>
@@ -486,6 +493,35 @@ private slots:
                 names << root->child(i)->text(0);
             QCOMPARE(names.contains(u"新名贷"_qs), menuItem == u"ptsz");
             QCOMPARE(names.contains(u"人人贷"_qs), menuItem != u"ptsz");
+        }
+    }
+
+    // With the server stopped a view command says so once, in Chinese, and the open view stays.
+    void aStoppedServerLeavesTheOpenViewAsItWas()
+    {
+        seedOverview();
+        registerViews();
+        MainWindow main;
+        main.resize(1280, 800);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QVERIFY(main.openView(u"frmGK"_qs));
+        const QStringList rows = viewkit::column(openedView(main), views::overview::Amount);
+        QVERIFY(!rows.isEmpty());
+        {
+            kit::ChangedDatabaseSettings stopped({{u"database/socket"_qs, u"/nonexistent/mysqld.sock"_qs}});
+            for (const char* item : {"munGsxx", "myyl", "mungk"}) {
+                m_prompts->clear();
+                main.findChild<QAction*>(QString::fromLatin1(item))->trigger();
+                QCOMPARE(m_prompts->count(), 1);
+                QCOMPARE(m_prompts->last().title, u"错误提示"_qs);
+                QVERIFY2(m_prompts->last().text.startsWith(u"无法连接数据库服务器，它可能没有启动。"_qs),
+                         qPrintable(m_prompts->last().text));
+                QCOMPARE(openedView(main)->objectName(), u"frmGK"_qs);
+                QCOMPARE(viewkit::column(openedView(main), views::overview::Amount), rows);
+                for (const QWidget* top : QApplication::topLevelWidgets())
+                    QVERIFY(top->objectName() != u"frmLoading" || !top->isVisible());
+            }
         }
     }
 

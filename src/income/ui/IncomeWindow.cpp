@@ -206,9 +206,11 @@ void IncomeWindow::fillIncomeList()
     } catch (const DbError& error) {
         // The list is empty now; so is its total.
         m_total->setText(totalCaption(NumberText::plain(0)));
+        m_readFailed = true;
         showError(error);
         return;
     }
+    m_readFailed = false;
     QList<QTreeWidgetItem*> lines;
     int number = 1;
     for (const IncomeStore::IncomeRecord& r : std::as_const(income.records)) {
@@ -233,6 +235,9 @@ void IncomeWindow::showError(const DbError& error)
 void IncomeWindow::open(QWidget* parent)
 {
     IncomeWindow window(parent);
+    // A list that could not be read would look like no records at all: the window is not shown.
+    if (window.m_readFailed)
+        return;
     LendingDecor::centreOnScreen(&window);
     window.exec();
 }

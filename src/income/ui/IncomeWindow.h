@@ -45,6 +45,7 @@ private:
     QPushButton* m_save = nullptr;
     QPushButton* m_delete = nullptr;
 
+    bool m_readFailed = false; // the last read of the list failed
     QString m_selectedRecord; // date, category and amount of the picked record, for the delete question
     qint32 m_selectedId = 0; // dwid of the picked record, 0 when none
 };

@@ -193,6 +193,10 @@ void LoanEntryWindow::loadPlatforms()
     } catch (const DbError& error) {
         showError(error);
         read = false;
+        // Without its platforms the window could only pretend that there are none: it is not
+        // shown, and could not save if it were.
+        m_loadFailed = true;
+        disableSaving();
     }
     const QSignalBlocker blocker(m_platform);
     m_platform->clear();

@@ -249,8 +249,27 @@ void ListViewWindow::showBusy()
 
 void ListViewWindow::hideBusy() { m_busy->hide(); }
 
+namespace {
+LoadErrors* g_loadErrors = nullptr;
+} // namespace
+
+LoadErrors::LoadErrors()
+    : m_outer(g_loadErrors)
+{
+    g_loadErrors = this;
+}
+
+LoadErrors::~LoadErrors() { g_loadErrors = m_outer; }
+
+LoadErrors* LoadErrors::current() { return g_loadErrors; }
+
 void ListViewWindow::showError(const DbError& error)
 {
+    if (LoadErrors* errors = LoadErrors::current()) {
+        if (!errors->first)
+            errors->first = error;
+        return;
+    }
     prompts().message(this, error.message(), QStringLiteral("错误提示"), Prompts::Icon::Stop);
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "db/DbError.h"
 #include "views/ViewTable.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
-class DbError;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -20,6 +21,23 @@ class ViewTableModel;
 // The exporter knows each view's place in its spreadsheet template by the view's objectName.
 using ListExporter = std::function<void(QWidget* view, const views::ViewTable& table)>;
 ListExporter& listExporter();
+
+// While a LoadErrors lives, the list views record their first read error instead of showing
+// it: a view that cannot read its data when it is made is then reported once by its maker, over
+// the main window, and not shown (see RegisterViews).
+class LoadErrors {
+public:
+    LoadErrors();
+    ~LoadErrors();
+    LoadErrors(const LoadErrors&) = delete;
+    LoadErrors& operator=(const LoadErrors&) = delete;
+
+    std::optional<DbError> first;
+    static LoadErrors* current();
+
+private:
+    LoadErrors* m_outer;
+};
 
 class ListViewWindow : public QWidget {
     Q_OBJECT

@@ -38,6 +38,7 @@ LoanListWindow::LoanListWindow(QWidget* parent)
         FillPlatformTree(m_tree);
     } catch (const DbError& e) {
         showError(e);
+        return;
     }
     FillLoanList();
 }
@@ -103,12 +104,18 @@ void LoanListWindow::nodeClicked(QTreeWidgetItem* node)
 
 void LoanListWindow::ledgerChanged()
 {
-    m_tree->clear();
+    QTreeWidget fresh;
     try {
-        FillPlatformTree(m_tree);
+        FillPlatformTree(&fresh);
     } catch (const DbError& e) {
+        // The tree stays as it was: one message, and no second read that fails the same way.
         showError(e);
+        return;
     }
+    m_tree->clear();
+    m_tree->addTopLevelItem(fresh.takeTopLevelItem(0));
+    if (QTreeWidgetItem* top = m_tree->topLevelItem(0))
+        top->setExpanded(true);
     QTreeWidgetItem* root = m_tree->topLevelItem(0);
     QTreeWidgetItem* chosen = root;
     if (m_platform && root) {

@@ -30,26 +30,32 @@ OverviewWindow::OverviewWindow(QWidget* parent)
     buildToolbarFilters();
     buildPanel();
     wireOverviewRowActions(this);
-    loadPlatforms();
-    FillOverviewList();
+    if (loadPlatforms())
+        FillOverviewList();
 }
 
-void OverviewWindow::loadPlatforms()
+bool OverviewWindow::loadPlatforms()
 {
+    QStringList names;
+    try {
+        names = views::readPlatformNames();
+    } catch (const DbError& e) {
+        // Combo1 stays as it was: one message, and no second read that fails the same way.
+        showError(e);
+        return false;
+    }
     m_platforms->clear();
     m_platforms->addItem(QStringLiteral("全部"));
-    try {
-        m_platforms->addItems(views::readPlatformNames());
-    } catch (const DbError& e) {
-        showError(e);
-    }
+    m_platforms->addItems(names);
     m_platforms->setCurrentIndex(0);
+    return true;
 }
 
 void OverviewWindow::ledgerChanged()
 {
     const QString chosen = m_platforms->currentText();
-    loadPlatforms();
+    if (!loadPlatforms())
+        return;
     const int index = m_platforms->findText(chosen);
     m_platforms->setCurrentIndex(std::max(0, index));
     // A platform renamed or deleted meanwhile: its filter would show nothing.

@@ -33,7 +33,8 @@ protected:
 private:
     void buildToolbarFilters();
     void buildPanel();
-    void loadPlatforms();
+    // False (after saying why) when the names could not be read.
+    bool loadPlatforms();
     void fill(const QString& keptKey);
     void choosePlatform(int index);
     void switchMonthMode();

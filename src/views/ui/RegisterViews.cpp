@@ -6,10 +6,28 @@
 #include "views/ui/StatisticsWindow.h"
 #include "windowkit/ViewMakers.h"
 
+#include <memory>
+
+namespace {
+
+// A view that could not read what it shows is not handed out: its first error is thrown, for
+// the main window to report once.
+template <typename View>
+QWidget* makeLoaded()
+{
+    LoadErrors errors;
+    auto view = std::make_unique<View>();
+    if (errors.first)
+        throw *errors.first;
+    return view.release();
+}
+
+} // namespace
+
 void registerViews()
 {
-    setViewMaker(QStringLiteral("frmGK"), [] { return new OverviewWindow; });
-    setViewMaker(QStringLiteral("frmJCDA"), [] { return new LoanListWindow; });
-    setViewMaker(QStringLiteral("frmJC"), [] { return new StatisticsWindow; });
-    setViewMaker(QStringLiteral("frm1GZGL"), [] { return new MonthlyWindow; });
+    setViewMaker(QStringLiteral("frmGK"), &makeLoaded<OverviewWindow>);
+    setViewMaker(QStringLiteral("frmJCDA"), &makeLoaded<LoanListWindow>);
+    setViewMaker(QStringLiteral("frmJC"), &makeLoaded<StatisticsWindow>);
+    setViewMaker(QStringLiteral("frm1GZGL"), &makeLoaded<MonthlyWindow>);
 }

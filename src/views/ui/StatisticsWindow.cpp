@@ -28,20 +28,25 @@ StatisticsWindow::StatisticsWindow(QWidget* parent)
     toolbar()->addWidget(m_platforms);
     connect(m_platforms, &QComboBox::activated, this, [this] { FillStatistics(); });
     connectRowMenuItem(this, QStringLiteral("XG2"), QStringLiteral("xgye"), [this] { changeBalance(); });
-    loadPlatforms();
-    FillStatistics();
+    if (loadPlatforms())
+        FillStatistics();
 }
 
-void StatisticsWindow::loadPlatforms()
+bool StatisticsWindow::loadPlatforms()
 {
+    QStringList names;
+    try {
+        names = views::readPlatformNames();
+    } catch (const DbError& e) {
+        // The list stays as it was: one message, and no second read that fails the same way.
+        showError(e);
+        return false;
+    }
     while (m_platforms->count() > 1)
         m_platforms->removeItem(1);
-    try {
-        m_platforms->addItems(views::readPlatformNames());
-    } catch (const DbError& e) {
-        showError(e);
-    }
+    m_platforms->addItems(names);
     m_platforms->setCurrentIndex(0);
+    return true;
 }
 
 void StatisticsWindow::FillStatistics() { fill({}); }
@@ -50,8 +55,8 @@ void StatisticsWindow::refill()
 {
     // The list has a row for each platform of Combo1: read them again too, so that a platform
     // added, renamed or deleted since the window was loaded is listed as it is now.
-    loadPlatforms();
-    fill(selectedKey());
+    if (loadPlatforms())
+        fill(selectedKey());
 }
 
 void StatisticsWindow::fill(const QString& keptKey)

@@ -18,7 +18,8 @@ protected:
     bool mayPopUpRowMenu() const override;
 
 private:
-    void loadPlatforms();
+    // False (after saying why) when the names could not be read.
+    bool loadPlatforms();
     void fill(const QString& keptKey);
     void changeBalance();
 
