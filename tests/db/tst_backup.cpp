@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 #include <csignal>
@@ -70,6 +71,24 @@ class TestBackup : public QObject {
     QString backUp(const QString& name) { return makeBackup({user(), Kind::Manual, path(name), {}}); }
 
     void restoreFile(const QString& file) { restore(prepareRestore(file, user())); }
+
+    // What the work reports: it only goes forward, and ends at 100.
+    struct Reports {
+        QList<int> percents;
+        QStringList steps;
+        Progress progress()
+        {
+            return [this](int percent, const QString& step) {
+                percents << percent;
+                if (!steps.contains(step))
+                    steps << step;
+            };
+        }
+        bool forwardToTheEnd() const
+        {
+            return !percents.isEmpty() && std::is_sorted(percents.begin(), percents.end()) && percents.last() == 100;
+        }
+    };
 
     QStringList leftovers() const
     {
@@ -124,7 +143,11 @@ private slots:
     void restoreBringsBackEveryTableAsBackedUp()
     {
         const QStringList atBackup = ledgerkit::contents(user());
-        const QString file = backUp(u"账本.cvbak"_qs);
+        Reports backingUp;
+        const QString file = makeBackup({user(), Kind::Manual, path(u"账本.cvbak"_qs), {}}, backingUp.progress());
+        QVERIFY(backingUp.forwardToTheEnd());
+        QCOMPARE(backingUp.steps, QStringList({u"正在连接数据库服务器……"_qs, u"正在读取各表的校验值……"_qs, u"正在导出数据……"_qs,
+                                               u"正在写入备份文件……"_qs, u"备份完成。"_qs}));
         const Contents written = read(file);
         QCOMPARE(written.header.user, user());
         QCOMPARE(written.header.account, (Account{user(), Hash, u"111111"_qs}));
@@ -141,7 +164,11 @@ private slots:
 
         const RestorePlan plan = prepareRestore(file, user());
         QVERIFY(plan.ledgerExists && plan.accountExists);
-        const RestoreOutcome outcome = restore(plan);
+        Reports restoring;
+        const RestoreOutcome outcome = restore(plan, restoring.progress());
+        QVERIFY(restoring.forwardToTheEnd());
+        for (const QString& step : {u"正在导出数据……"_qs, u"正在载入备份……"_qs, u"正在核对载入的数据……"_qs, u"正在替换数据……"_qs})
+            QVERIFY2(restoring.steps.contains(step), qPrintable(restoring.steps.join(u", "_qs)));
         QCOMPARE(ledgerkit::contents(user()), atBackup);
         QCOMPARE(ledgerkit::query(u"select pass from asjk.xtyh where czy=?"_qs, {user()}), QStringList(u"changed"_qs));
         QCOMPARE(leftovers(), QStringList());
