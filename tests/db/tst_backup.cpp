@@ -17,7 +17,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -314,29 +313,24 @@ private slots:
         const qint64 whole = clock.elapsed();
         QCOMPARE(ledgerkit::fingerprint(user()), newLedger);
 
-        // Moments spread over the run, and the last one as soon as the database that takes the
-        // old tables in the rename appears.
-        const double atTheRename = -1;
+        // While the backup loads (the scratch database is there), at moments spread over the
+        // run, and as soon as the database that takes the old tables in the rename appears.
+        const QList<ledgerkit::Moment> moments = {{scratchDatabase(user())}, {{}, 0.3}, {{}, 0.5}, {{}, 0.7},
+                                                  {{}, 0.85}, {{}, 0.95}, {trashDatabase(user())}};
         QStringList seen;
-        for (const double moment : {0.1, 0.3, 0.5, 0.7, 0.85, 0.95, atTheRename}) {
+        for (const ledgerkit::Moment& moment : moments) {
             if (ledgerkit::fingerprint(user()) != oldLedger)
                 restoreFile(old);
             QProcess process;
             process.setProcessEnvironment(cliEnvironment());
             process.start(u"" CORVALT_BACKUP ""_qs, {u"--user"_qs, user(), u"--restore"_qs, restored, u"--yes"_qs});
             QVERIFY(process.waitForStarted());
-            clock.restart();
-            const auto due = [&] {
-                return moment == atTheRename ? !ledgerkit::databasesLike(trashDatabase(user())).isEmpty()
-                                             : clock.elapsed() >= qint64(moment * double(whole));
-            };
-            while (!due() && process.state() == QProcess::Running)
-                QThread::msleep(moment == atTheRename ? 0 : 5);
+            ledgerkit::waitFor(moment, whole, [&] { return process.state() == QProcess::Running; });
             ::kill(pid_t(process.processId()), SIGKILL);
             process.waitForFinished();
             const QStringList now = ledgerkit::fingerprint(user());
             QVERIFY2(now == oldLedger || now == newLedger,
-                     qPrintable(u"killed at %1 of %2 ms: %3"_qs.arg(moment).arg(whole).arg(now.join(u", "_qs))));
+                     qPrintable(u"killed %1 (whole: %2 ms): %3"_qs.arg(moment.text()).arg(whole).arg(now.join(u", "_qs))));
             seen << (now == oldLedger ? u"old"_qs : u"restored"_qs);
         }
         qInfo("killed restores of %lld ms left: %s", whole, qPrintable(seen.join(u", "_qs)));

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <optional>
 
 // A restore whose database server is killed half-way, on a server of its own (the suite's is
 // shared with the tests running beside this one). Started with scripts/dbserver.sh as a person
@@ -59,19 +60,17 @@ class TestBackupServerKill : public QObject {
 
     QString file(const QString& name) const { return m_files.filePath(name); }
 
-    int restoreWithTheCommandLine(const QString& backupFile, double killServerAfter = -1, qint64 whole = 0)
+    int restoreWithTheCommandLine(const QString& backupFile, const std::optional<ledgerkit::Moment>& killServer = {},
+                                  qint64 whole = 0)
     {
         QProcess process;
         process.setProcessEnvironment(environment());
         process.start(u"" CORVALT_BACKUP ""_qs, {u"--user"_qs, m_user, u"--restore"_qs, backupFile, u"--yes"_qs});
         if (!process.waitForStarted())
             return -1;
-        if (killServerAfter >= 0) {
-            QElapsedTimer clock;
-            clock.start();
-            while (clock.elapsed() < qint64(killServerAfter * double(whole)) && process.state() == QProcess::Running)
-                QThread::msleep(5);
-            killServer();
+        if (killServer) {
+            ledgerkit::waitFor(*killServer, whole, [&] { return process.state() == QProcess::Running; });
+            this->killServer();
         }
         process.waitForFinished(300000);
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -115,8 +114,10 @@ private slots:
         const qint64 whole = clock.elapsed();
         QCOMPARE(ledgerkit::fingerprint(m_user), newLedger);
 
+        const QList<ledgerkit::Moment> moments = {{backup::scratchDatabase(m_user)}, {{}, 0.5}, {{}, 0.8},
+                                                  {backup::trashDatabase(m_user)}};
         QStringList seen;
-        for (const double moment : {0.2, 0.5, 0.8, 0.95}) {
+        for (const ledgerkit::Moment& moment : moments) {
             if (ledgerkit::fingerprint(m_user) != oldLedger)
                 backup::restore(backup::prepareRestore(old, m_user));
             // 1: the server went away under it; 0 only when it finished first.
@@ -127,7 +128,8 @@ private slots:
             QVERIFY(server(u"start"_qs));
             const QStringList now = ledgerkit::fingerprint(m_user);
             QVERIFY2(now == oldLedger || now == newLedger,
-                     qPrintable(u"server killed at %1 of %2 ms: %3"_qs.arg(moment).arg(whole).arg(now.join(u", "_qs))));
+                     qPrintable(u"server killed %1 (whole: %2 ms): %3"_qs.arg(moment.text()).arg(whole).arg(
+                         now.join(u", "_qs))));
             seen << (now == oldLedger ? u"old"_qs : u"restored"_qs);
         }
         qInfo("restores of %lld ms whose server was killed left: %s", whole, qPrintable(seen.join(u", "_qs)));

@@ -5,6 +5,8 @@
 #include "db/Schema.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <stdexcept>
 
@@ -134,6 +136,25 @@ void touchEveryTable(const QString& d)
     query(QStringLiteral("insert into %1 (类别, 金额) values ('其他', 1)").arg(in(d, u"srtj"_qs)));
     query(QStringLiteral("insert into %1 (公司名称) values ('另一家')").arg(in(d, u"gsxx"_qs)));
     query(QStringLiteral("insert into %1 (id, ncye) values (2017, 1)").arg(in(d, u"kyye"_qs)));
+}
+
+QString Moment::text() const
+{
+    return database.isEmpty() ? QStringLiteral("%1 of the time").arg(share)
+                              : QStringLiteral("when %1 appears").arg(database);
+}
+
+void waitFor(const Moment& moment, qint64 whole, const std::function<bool()>& running)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (running()) {
+        if (moment.database.isEmpty() ? clock.elapsed() >= qint64(moment.share * double(whole))
+                                      : !databasesLike(moment.database).isEmpty())
+            return;
+        if (moment.database.isEmpty())
+            QThread::msleep(2);
+    }
 }
 
 } // namespace ledgerkit

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 // For the backup tests: ledgers compared whole, and checks that each open a connection of
 // their own, so that they work on across a restarted server.
 namespace ledgerkit {
@@ -35,5 +37,16 @@ void addBulk(const QString& database, int loans);
 
 // One more row in each of the six tables.
 void touchEveryTable(const QString& database);
+
+// A moment at which a test kills a restore: as soon as a database appears on the server, or a
+// share of the time a whole restore took.
+struct Moment {
+    QString database;
+    double share = 0;
+    QString text() const;
+};
+
+// Returns when the moment has come or running() turns false; whole: a whole restore's time.
+void waitFor(const Moment& moment, qint64 whole, const std::function<bool()>& running);
 
 } // namespace ledgerkit
