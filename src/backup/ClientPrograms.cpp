@@ -9,6 +9,9 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <QCoreApplication>
+
+#include <cerrno>
 #include <csignal>
 
 #include <sys/prctl.h>
@@ -72,9 +75,23 @@ QString ClientOptionFile::quoted(const QString& value)
     return u'"' + v + u'"';
 }
 
+void ClientOptionFile::removeLeftovers()
+{
+    const QDir temp(QDir::tempPath());
+    for (const QString& name : temp.entryList({QStringLiteral("corvalt-client-*.cnf")}, QDir::Files)) {
+        const pid_t pid = pid_t(name.section(u'-', 2, 2).toLongLong());
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+            QFile::remove(temp.filePath(name));
+    }
+}
+
 ClientOptionFile::ClientOptionFile(const DatabaseSettings& settings)
 {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/corvalt-client-XXXXXX.cnf"));
+    removeLeftovers();
+    // Named after this process, so that the file of a program that was killed before it could
+    // remove it is known for one and removed by the next.
+    QTemporaryFile file(QDir::tempPath()
+                        + QStringLiteral("/corvalt-client-%1-XXXXXX.cnf").arg(QCoreApplication::applicationPid()));
     file.setAutoRemove(false);
     // QTemporaryFile creates its file readable and writable by its owner only.
     if (!file.open())

@@ -31,6 +31,9 @@ public:
     // An option file value: in double quotes, with backslash and double quote escaped.
     static QString quoted(const QString& value);
 
+    // Removes the option files whose program is gone (killed before it could remove its own).
+    static void removeLeftovers();
+
 private:
     QString m_path;
 };

@@ -318,6 +318,7 @@ private slots:
         const QList<ledgerkit::Moment> moments = {{scratchDatabase(user())}, {{}, 0.3}, {{}, 0.5}, {{}, 0.7},
                                                   {{}, 0.85}, {{}, 0.95}, {trashDatabase(user())}};
         QStringList seen;
+        QStringList killed;
         for (const ledgerkit::Moment& moment : moments) {
             if (ledgerkit::fingerprint(user()) != oldLedger)
                 restoreFile(old);
@@ -326,6 +327,7 @@ private slots:
             process.start(u"" CORVALT_BACKUP ""_qs, {u"--user"_qs, user(), u"--restore"_qs, restored, u"--yes"_qs});
             QVERIFY(process.waitForStarted());
             ledgerkit::waitFor(moment, whole, [&] { return process.state() == QProcess::Running; });
+            killed << QString::number(process.processId());
             ::kill(pid_t(process.processId()), SIGKILL);
             process.waitForFinished();
             const QStringList now = ledgerkit::fingerprint(user());
@@ -336,10 +338,15 @@ private slots:
         qInfo("killed restores of %lld ms left: %s", whole, qPrintable(seen.join(u", "_qs)));
         QCOMPARE(seen.first(), u"old"_qs);
 
-        // The next restore clears what the killed ones left and completes.
+        // The next restore clears what the killed ones left and completes; no file with the
+        // account's password is left behind by a killed one.
         QCOMPARE(cli({u"--user"_qs, user(), u"--restore"_qs, restored, u"--yes"_qs}).exitCode, 0);
         QCOMPARE(ledgerkit::fingerprint(user()), newLedger);
         QCOMPARE(leftovers(), QStringList());
+        for (const QString& pid : std::as_const(killed)) {
+            const QString mask = u"corvalt-client-"_qs + pid + u"-*"_qs;
+            QCOMPARE(QDir(QDir::tempPath()).entryList({mask}, QDir::Files), QStringList());
+        }
     }
 };
 
