@@ -8,7 +8,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins
     qtkeychain-qt6-dev libsodium-dev libquazip1-qt6-dev libreoffice-calc-nogui
-    mariadb-server-core mariadb-client-core unixodbc unixodbc-dev odbc-mariadb
+    mariadb-server-core mariadb-client-core mariadb-client zlib1g-dev unixodbc unixodbc-dev odbc-mariadb
     qt6-translations-l10n xvfb xauth fonts-noto-cjk
 )
 

@@ -3,6 +3,8 @@
 #include "accounts/KeychainSecretStore.h"
 #include "accounts/SecretStore.h"
 #include "accounts/ui/LoginWindow.h"
+#include "backup/AutoBackup.h"
+#include "base/LoginState.h"
 #include "export/ui/ExportToExcel.h"
 #include "income/ui/CompanyWindow.h"
 #include "income/ui/IncomeWindow.h"
@@ -29,7 +31,11 @@ void showFirstWindow()
     registerViews();
     openers.income = &IncomeWindow::open;
     openers.company = &CompanyWindow::open;
-    openers.mainWindow = &MainWindow::openAfterLogin;
+    openers.mainWindow = [] {
+        // What the session writes from here on is kept by the automatic backup at the end.
+        backup::sessionStarted(loginState().CurrentUser);
+        MainWindow::openAfterLogin();
+    };
     toExcel::installListExport(); // 导出Excel of the list views; writes missing templates
     // The login window prepares the program folder before it reads the settings file.
     auto* login = new LoginWindow;

@@ -1,4 +1,5 @@
 #include "StartUp.h"
+#include "backup/ui/BackupActions.h"
 #include "base/ProgramFolder.h"
 #include "base/Prompts.h"
 #include "base/SingleInstance.h"
@@ -36,5 +37,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     StartUp::showFirstWindow();
-    return app.exec();
+    const int status = app.exec();
+    // However the program was ended: a session that changed the ledger leaves a backup.
+    BackupActions::backUpAtProgramEnd();
+    return status;
 }

@@ -6,7 +6,7 @@
 
 class QObject;
 
-// Every message box, question and input box of the program goes through one Prompts
+// Every message box, question, input box and file dialog of the program goes through one Prompts
 // object, so that tests answer them without a person. The windows use prompts();
 // the program installs the message-box implementation at start-up, tests a scripted one.
 class Prompts {
@@ -22,6 +22,13 @@ public:
     // An input box; nothing when the user cancels.
     virtual std::optional<QString> inputText(QObject* parent, const QString& prompt, const QString& title,
                                              const QString& initial) = 0;
+
+    enum class FileChoice { Open, Save };
+    // A file dialog starting at suggested (a folder, or a file name to offer); filter as
+    // QFileDialog takes it. The file to open (which exists) or to save as; nothing when the
+    // user cancels.
+    virtual std::optional<QString> chooseFile(QObject* parent, FileChoice choice, const QString& title,
+                                              const QString& suggested, const QString& filter) = 0;
 };
 
 // The installed implementation; never null once set at start-up.

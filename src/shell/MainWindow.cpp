@@ -1,7 +1,9 @@
 #include "shell/MainWindow.h"
 
+#include "accounts/Login.h"
 #include "accounts/ui/LoadingSplash.h"
 #include "accounts/ui/PasswordWindow.h"
+#include "backup/ui/BackupActions.h"
 #include "base/Clock.h"
 #include "base/LoginState.h"
 #include "base/NumberText.h"
@@ -146,6 +148,10 @@ void MainWindow::buildMenus()
     users->setObjectName(QStringLiteral("munYhgl"));
     connect(addAction(users, QStringLiteral("munMMXG"), QStringLiteral("密码修改")), &QAction::triggered, this,
             &MainWindow::openPasswordChange);
+    connect(addAction(users, QStringLiteral("munBFSJ"), QStringLiteral("备份数据")), &QAction::triggered, this,
+            [this] { BackupActions::backUpLedger(this); });
+    connect(addAction(users, QStringLiteral("munHFSJ"), QStringLiteral("恢复数据")), &QAction::triggered, this,
+            &MainWindow::restoreLedger);
 
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
     help->setObjectName(QStringLiteral("munBZ"));
@@ -274,6 +280,21 @@ void MainWindow::openPasswordChange()
     PasswordWindow window(this);
     if (window.load())
         window.exec();
+}
+
+void MainWindow::restoreLedger()
+{
+    if (!BackupActions::restoreLedger(this))
+        return;
+    // Everything shown was read from the ledger that has just been replaced.
+    try {
+        loginState().CompanyName = Login::readCompanyName();
+    } catch (const std::exception& e) {
+        showErrorMessage(this, e);
+    }
+    m_companyPanel->setText(loginState().CompanyName);
+    if (QMdiSubWindow* active = m_area->activeSubWindow())
+        openView(active->widget()->objectName());
 }
 
 void MainWindow::openAbout()

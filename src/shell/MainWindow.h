@@ -17,7 +17,8 @@ class QToolBar;
 // the program's dialogs modally, and asks before the program ends.
 //
 // Menu items and toolbar buttons are QActions found by their objectNames (mungk, munGZGL,
-// munGsxx, myyl, xzjk, ptsz, munDwsz, munGJL, munZTL, munMMXG, munXTBZ, munGY, munTc);
+// munGsxx, myyl, xzjk, ptsz, munDwsz, munGJL, munZTL, munMMXG, munBFSJ, munHFSJ, munXTBZ, munGY,
+// munTc);
 // the menus are QMenus munDacz, munXtsz, munYhgl, munBZ; the toolbar is Toolbar1 (nine
 // actions, separators included, in the order of its buttons) and the status bar StatusBar1
 // with the labels Panel1 to Panel5.
@@ -41,6 +42,8 @@ public:
     void openPlatforms();
     void openCompany();
     void openPasswordChange();
+    // 恢复数据; after a restore, the status bar and the open view show the restored ledger.
+    void restoreLedger();
     void openAbout();
     void showHelp();
     void startCalculator();

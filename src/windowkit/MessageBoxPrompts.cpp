@@ -1,5 +1,6 @@
 #include "windowkit/MessageBoxPrompts.h"
 
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -70,4 +71,15 @@ std::optional<QString> MessageBoxPrompts::inputText(QObject* parent, const QStri
     if (!ok)
         return std::nullopt;
     return text;
+}
+
+std::optional<QString> MessageBoxPrompts::chooseFile(QObject* parent, FileChoice choice, const QString& title,
+                                                     const QString& suggested, const QString& filter)
+{
+    const QString file = choice == FileChoice::Open
+        ? QFileDialog::getOpenFileName(asWidget(parent), title, suggested, filter)
+        : QFileDialog::getSaveFileName(asWidget(parent), title, suggested, filter);
+    if (file.isEmpty())
+        return std::nullopt;
+    return file;
 }

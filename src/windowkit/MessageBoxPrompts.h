@@ -2,11 +2,13 @@
 
 #include "base/Prompts.h"
 
-// Prompts shown to the person at the screen with message boxes and input boxes.
+// Prompts shown to the person at the screen with message boxes, input boxes and file dialogs.
 class MessageBoxPrompts : public Prompts {
 public:
     void message(QObject* parent, const QString& text, const QString& title, Icon icon) override;
     bool question(QObject* parent, const QString& text, const QString& title, Icon icon) override;
     std::optional<QString> inputText(QObject* parent, const QString& prompt, const QString& title,
                                      const QString& initial) override;
+    std::optional<QString> chooseFile(QObject* parent, FileChoice choice, const QString& title,
+                                      const QString& suggested, const QString& filter) override;
 };

@@ -43,13 +43,26 @@ std::optional<QString> ScriptedPrompts::inputText(QObject*, const QString& promp
     return m_inputAnswers.takeFirst();
 }
 
+std::optional<QString> ScriptedPrompts::chooseFile(QObject*, FileChoice choice, const QString& title,
+                                                   const QString& suggested, const QString&)
+{
+    record({Kind::File, choice == FileChoice::Open ? QStringLiteral("open") : QStringLiteral("save"), title,
+            Icon::None, suggested});
+    if (m_fileAnswers.isEmpty()) {
+        ++m_unanswered;
+        return std::nullopt;
+    }
+    return m_fileAnswers.takeFirst();
+}
+
 QStringList ScriptedPrompts::summary() const
 {
     QStringList out;
     for (const Shown& s : m_shown) {
         const QString kind = s.kind == Kind::Message ? QStringLiteral("message")
             : s.kind == Kind::Question               ? QStringLiteral("question")
-                                                     : QStringLiteral("input");
+            : s.kind == Kind::Input                  ? QStringLiteral("input")
+                                                     : QStringLiteral("file");
         out << kind + u'|' + s.text + u'|' + s.title + u'|' + iconName(s.icon);
     }
     return out;
@@ -60,6 +73,7 @@ void ScriptedPrompts::clear()
     m_shown.clear();
     m_questionAnswers.clear();
     m_inputAnswers.clear();
+    m_fileAnswers.clear();
     m_unanswered = 0;
 }
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-// Answers the program's messages, questions and input boxes without a person, and records
+// Answers the program's messages, questions, input boxes and file dialogs without a person, and records
 // every one of them. Installs itself on construction and puts the previous implementation
 // back on destruction:
 //
@@ -18,18 +18,18 @@
 //     ...drive the window...
 //     QCOMPARE(prompts.last().text, u"密码错误！"_qs);
 //
-// A question or input box with no scripted answer left is recorded, answered No / cancelled,
+// A question, input box or file dialog with no scripted answer left is recorded, answered No / cancelled,
 // and counted in unanswered(), so a test can tell that it was not expected.
 class ScriptedPrompts : public Prompts {
 public:
-    enum class Kind { Message, Question, Input };
+    enum class Kind { Message, Question, Input, File };
 
     struct Shown {
         Kind kind;
         QString text;
         QString title;
         Icon icon = Icon::None;
-        QString initial; // input boxes only
+        QString initial; // input boxes: the text offered; file dialogs: the folder or file suggested
     };
 
     ScriptedPrompts();
@@ -41,11 +41,15 @@ public:
     bool question(QObject* parent, const QString& text, const QString& title, Icon icon) override;
     std::optional<QString> inputText(QObject* parent, const QString& prompt, const QString& title,
                                      const QString& initial) override;
+    std::optional<QString> chooseFile(QObject* parent, FileChoice choice, const QString& title,
+                                      const QString& suggested, const QString& filter) override;
 
     // Answers for the next questions, in order (true = Yes).
     void answerQuestions(const QList<bool>& answers) { m_questionAnswers += answers; }
     // Answers for the next input boxes, in order (nothing = Cancel).
     void answerInputs(const QList<std::optional<QString>>& answers) { m_inputAnswers += answers; }
+    // Answers for the next file dialogs, in order (nothing = Cancel).
+    void answerFiles(const QList<std::optional<QString>>& answers) { m_fileAnswers += answers; }
 
     const QList<Shown>& shown() const { return m_shown; }
     // The most recent one; a default (empty) entry when nothing was shown.
@@ -70,6 +74,7 @@ private:
     QList<Shown> m_shown;
     QList<bool> m_questionAnswers;
     QList<std::optional<QString>> m_inputAnswers;
+    QList<std::optional<QString>> m_fileAnswers;
     int m_unanswered = 0;
     std::function<void(const Shown&)> m_onShown;
 };

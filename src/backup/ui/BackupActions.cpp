@@ -1,0 +1,109 @@
+#include "backup/ui/BackupActions.h"
+
+#include "backup/AutoBackup.h"
+#include "backup/BackupFolder.h"
+#include "backup/LedgerBackup.h"
+#include "backup/ui/BusyPanel.h"
+#include "base/LoginState.h"
+#include "base/Prompts.h"
+#include "base/TextOutput.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace BackupActions {
+
+namespace {
+
+const QString kBackupTitle = QStringLiteral("备份数据");
+const QString kRestoreTitle = QStringLiteral("恢复数据");
+
+// Offers the backups folder, or the folder itself when it cannot be made.
+QString suggestedBackupFile(const QString& user)
+{
+    try {
+        return backup::newBackupFile(user, backup::Kind::Manual, QDateTime::currentDateTime());
+    } catch (const std::exception&) {
+        return QDir::homePath();
+    }
+}
+
+} // namespace
+
+void backUpLedger(QWidget* parent)
+{
+    const QString user = loginState().CurrentUser;
+    const std::optional<QString> file = prompts().chooseFile(parent, Prompts::FileChoice::Save, kBackupTitle,
+                                                             suggestedBackupFile(user), backup::fileFilter());
+    if (!file)
+        return;
+    const QString error = runBusy(parent, kBackupTitle, [&](const backup::Progress& progress) {
+        backup::makeBackup({user, backup::Kind::Manual, *file, {}}, progress);
+    });
+    if (!error.isEmpty()) {
+        prompts().message(parent, QStringLiteral("备份失败：") + error, QStringLiteral("错误提示"), Prompts::Icon::Stop);
+        return;
+    }
+    prompts().message(parent, QStringLiteral("数据已备份到：\n") + QDir::toNativeSeparators(*file), kBackupTitle,
+                      Prompts::Icon::Information);
+}
+
+bool restoreLedger(QWidget* parent)
+{
+    const QString user = loginState().CurrentUser;
+    QDir().mkpath(backup::backupsFolder());
+    const std::optional<QString> file = prompts().chooseFile(parent, Prompts::FileChoice::Open, kRestoreTitle,
+                                                             backup::backupsFolder(), backup::fileFilter());
+    if (!file)
+        return false;
+    backup::RestorePlan plan;
+    QString error = runBusy(parent, kRestoreTitle, [&](const backup::Progress& progress) {
+        progress(0, QStringLiteral("正在检查备份文件……"));
+        plan = backup::prepareRestore(*file, user);
+    });
+    if (!error.isEmpty()) {
+        prompts().message(parent, error, kRestoreTitle, Prompts::Icon::Stop);
+        return false;
+    }
+    const QString when = plan.contents.header.createdText();
+    const QString question = QStringLiteral("确定要用 %1 的备份替换用户“%2”现在的数据吗？\n\n"
+                                            "替换前，现在的数据会先备份。")
+                                 .arg(when, plan.user);
+    if (!prompts().question(parent, question, kRestoreTitle, Prompts::Icon::Question))
+        return false;
+    backup::RestoreOutcome outcome;
+    error = runBusy(parent, kRestoreTitle,
+                    [&](const backup::Progress& progress) { outcome = backup::restore(plan, progress); });
+    if (!error.isEmpty()) {
+        prompts().message(parent, QStringLiteral("恢复失败：") + error, QStringLiteral("错误提示"), Prompts::Icon::Stop);
+        return false;
+    }
+    QString done = QStringLiteral("数据已恢复为 %1 的备份。").arg(when);
+    if (!outcome.safetyBackup.isEmpty())
+        done += QStringLiteral("\n恢复前的数据已备份到：\n") + QDir::toNativeSeparators(outcome.safetyBackup);
+    prompts().message(parent, done, kRestoreTitle, Prompts::Icon::Information);
+    return true;
+}
+
+void backUpAtProgramEnd()
+{
+    const QString user = backup::automaticBackupDue();
+    if (user.isEmpty())
+        return;
+    // The windows are done with; only the panel shows while the backup is written.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows)
+        w->hide();
+    const QString error = runBusy(nullptr, QStringLiteral("自动备份"), [&](const backup::Progress& progress) {
+        backup::makeAutomaticBackup(user, progress);
+    });
+    if (!error.isEmpty())
+        TextOutput::write(stderr, QStringLiteral("Corvalt: 自动备份未完成：%1\n").arg(error));
+}
+
+} // namespace BackupActions

@@ -1,0 +1,22 @@
+#pragma once
+
+class QWidget;
+
+// The menu items 备份数据 and 恢复数据 of the logged-in user, and the automatic backup at the
+// program's end. The work runs on a worker thread under a busy panel.
+namespace BackupActions {
+
+// Asks where to save (a new file in the backups folder is offered), backs the ledger up and
+// says where the backup went, or why it failed.
+void backUpLedger(QWidget* parent);
+
+// Asks for a backup file, checks it, asks for confirmation naming the backup's date, then
+// restores it (the current ledger is backed up first). True when the ledger was replaced:
+// the caller shows it afresh.
+bool restoreLedger(QWidget* parent);
+
+// At the program's end: when the session changed the ledger, an automatic backup (the last 10
+// of the user are kept). A failure, such as a server that is gone, is written to stderr.
+void backUpAtProgramEnd();
+
+} // namespace BackupActions

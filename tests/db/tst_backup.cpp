@@ -1,0 +1,354 @@
+#include "support/LedgerKit.h"
+#include "support/TestDatabase.h"
+
+#include "backup/AutoBackup.h"
+#include "backup/BackupError.h"
+#include "backup/BackupFolder.h"
+#include "backup/LedgerBackup.h"
+#include "base/LoginState.h"
+#include "lending/LoanStore.h"
+#include "lending/PlatformStore.h"
+#include "views/RowActions.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+#include <csignal>
+
+using namespace backup;
+
+namespace {
+
+const QString Hash = u"$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2hoYXNoaGFzaA"_qs;
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+// Backups and restores of a ledger on the test server: the core calls and corvalt-backup.
+class TestBackup : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<QTemporaryDir> m_folder;
+
+    QString user() const { return m_db->name(); }
+    QString path(const QString& name) const { return m_folder->filePath(name); }
+
+    QProcessEnvironment cliEnvironment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // The backups made before a restore go with this test's files.
+        env.insert(u"XDG_DATA_HOME"_qs, m_folder->filePath(u"data"_qs));
+        return env;
+    }
+
+    Run cli(const QStringList& arguments) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(cliEnvironment());
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(u"" CORVALT_BACKUP ""_qs, arguments);
+        if (!process.waitForFinished(120000))
+            return {};
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QString backUp(const QString& name) { return makeBackup({user(), Kind::Manual, path(name), {}}); }
+
+    void restoreFile(const QString& file) { restore(prepareRestore(file, user())); }
+
+    // What the work reports: it only goes forward, and ends at 100.
+    struct Reports {
+        QList<int> percents;
+        QStringList steps;
+        Progress progress()
+        {
+            return [this](int percent, const QString& step) {
+                percents << percent;
+                if (!steps.contains(step))
+                    steps << step;
+            };
+        }
+        bool forwardToTheEnd() const
+        {
+            return !percents.isEmpty() && std::is_sorted(percents.begin(), percents.end()) && percents.last() == 100;
+        }
+    };
+
+    QStringList leftovers() const
+    {
+        return ledgerkit::databasesLike(scratchDatabase(user())) + ledgerkit::databasesLike(trashDatabase(user()));
+    }
+
+    // The ledger's changes that the views make: a new loan, a received instalment, a platform
+    // deleted with its open instalments.
+    void changeLedgerThroughTheProgram()
+    {
+        LoanTerms terms;
+        terms.platform = u"人人贷"_qs;
+        terms.amount = 2500;
+        terms.loanDate = QDate(2016, 5, 1);
+        terms.term = 2;
+        terms.unit = TermUnit::Months;
+        terms.method = RepayMethod::MonthlyInterestByMonth;
+        terms.rate = 10;
+        terms.fixedDay = 1;
+        QVERIFY(LoanStore::SaveLoan(terms, ComputeSchedule(terms).rows, LoanStore::SaveMode::Add, 0).loanId > 0);
+        const QStringList open = m_db->rows(u"select gjid, jgid, 平台名称 from dsmx where 是否还款='否' and jgid=2 "
+                                            "order by gjid limit 1"_qs);
+        QCOMPARE(open.size(), 1);
+        const QStringList instalment = open.first().split(u'|');
+        QVERIFY(RowActions::confirmReceipt(instalment[0].toInt(), instalment[1].toInt(), instalment[2],
+                                           QDate(2016, 5, 17)));
+        QVERIFY(PlatformStore::DeletePlatform(PlatformStore::FindPlatform(u"陆金所"_qs).value()));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(TestDatabase::available(), "run the tests through scripts/test.sh"); }
+
+    void init()
+    {
+        m_db = std::make_unique<TestDatabase>(u"bk"_qs);
+        ledgerkit::addAccount(user(), Hash);
+        ledgerkit::fillLedger(user());
+        m_folder = std::make_unique<QTemporaryDir>();
+        setBackupsFolder(m_folder->filePath(u"backups"_qs));
+    }
+
+    void cleanup()
+    {
+        for (const QString& left : leftovers())
+            execOnServer(u"drop database `"_qs + left + u'`');
+        ledgerkit::removeAccount(user());
+        setBackupsFolder({});
+        m_db.reset();
+        m_folder.reset();
+    }
+
+    void restoreBringsBackEveryTableAsBackedUp()
+    {
+        const QStringList atBackup = ledgerkit::contents(user());
+        Reports backingUp;
+        const QString file = makeBackup({user(), Kind::Manual, path(u"账本.cvbak"_qs), {}}, backingUp.progress());
+        QVERIFY(backingUp.forwardToTheEnd());
+        QCOMPARE(backingUp.steps, QStringList({u"正在连接数据库服务器……"_qs, u"正在读取各表的校验值……"_qs, u"正在导出数据……"_qs,
+                                               u"正在写入备份文件……"_qs, u"备份完成。"_qs}));
+        const Contents written = read(file);
+        QCOMPARE(written.header.user, user());
+        QCOMPARE(written.header.account, (Account{user(), Hash, u"111111"_qs}));
+        QStringList counted;
+        for (const TableState& t : written.header.tables)
+            counted << t.table + u'|' + QString::number(t.rows) + u'|' + t.checksum;
+        QCOMPARE(counted, ledgerkit::fingerprint(user()));
+
+        changeLedgerThroughTheProgram();
+        // A password changed since the backup stays as it is now.
+        ledgerkit::query(u"update asjk.xtyh set pass='changed' where czy=?"_qs, {user()});
+        const QStringList changed = ledgerkit::contents(user());
+        QVERIFY(changed != atBackup);
+
+        const RestorePlan plan = prepareRestore(file, user());
+        QVERIFY(plan.ledgerExists && plan.accountExists);
+        Reports restoring;
+        const RestoreOutcome outcome = restore(plan, restoring.progress());
+        QVERIFY(restoring.forwardToTheEnd());
+        for (const QString& step : {u"正在导出数据……"_qs, u"正在载入备份……"_qs, u"正在核对载入的数据……"_qs, u"正在替换数据……"_qs})
+            QVERIFY2(restoring.steps.contains(step), qPrintable(restoring.steps.join(u", "_qs)));
+        QCOMPARE(ledgerkit::contents(user()), atBackup);
+        QCOMPARE(ledgerkit::query(u"select pass from asjk.xtyh where czy=?"_qs, {user()}), QStringList(u"changed"_qs));
+        QCOMPARE(leftovers(), QStringList());
+
+        // The ledger the restore replaced was backed up first, and comes back from that file.
+        QVERIFY2(QFileInfo(outcome.safetyBackup).fileName().endsWith(u"-恢复前.cvbak"_qs),
+                 qPrintable(outcome.safetyBackup));
+        QCOMPARE(read(outcome.safetyBackup).header.kind, Kind::BeforeRestore);
+        restoreFile(outcome.safetyBackup);
+        QCOMPARE(ledgerkit::contents(user()), changed);
+    }
+
+    void unsoundFilesAreRefusedAndTouchNothing_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("cut short in the dump") << u"truncate"_qs << u"不完整（缺少 100 字节）"_qs;
+        QTest::addRow("cut short in the header") << u"truncate-header"_qs << u"不是 Corvalt 的备份文件"_qs;
+        QTest::addRow("a byte changed in the dump") << u"flip"_qs << u"已损坏（内容与校验值不符）"_qs;
+        QTest::addRow("a byte changed in the header") << u"flip-header"_qs << u"已损坏（内容与校验值不符）"_qs;
+        QTest::addRow("another user's backup") << u"other-user"_qs << u"”的备份，不能用来恢复用户“"_qs;
+        QTest::addRow("an empty file") << u"empty"_qs << u"是空文件，不是 Corvalt 的备份文件"_qs;
+    }
+
+    void unsoundFilesAreRefusedAndTouchNothing()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        QString file = backUp(u"备份.cvbak"_qs);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const qsizetype headerEnd = bytes.indexOf('\n');
+        if (damage == u"truncate") {
+            bytes.chop(100);
+        } else if (damage == u"truncate-header") {
+            bytes.truncate(headerEnd / 2);
+        } else if (damage == u"flip") {
+            bytes[headerEnd + (bytes.size() - headerEnd) / 2] ^= 0x01;
+        } else if (damage == u"flip-header") {
+            const qsizetype rights = bytes.indexOf("\"czyqx\":\"111111\"");
+            QVERIFY(rights > 0 && rights < headerEnd);
+            bytes[rights + 14] = '0';
+        } else if (damage == u"empty") {
+            bytes.clear();
+        } else if (damage == u"other-user") {
+            TestDatabase other(u"bo"_qs);
+            ledgerkit::addAccount(other.name(), Hash);
+            file = makeBackup({other.name(), Kind::Manual, path(u"other.cvbak"_qs), {}});
+            ledgerkit::removeAccount(other.name());
+            loginState().CurrentUser = user();
+        }
+        if (damage != u"other-user") {
+            QVERIFY(f.resize(0) && f.seek(0));
+            QCOMPARE(f.write(bytes), bytes.size());
+        }
+        f.close();
+
+        ledgerkit::touchEveryTable(user());
+        const QStringList before = ledgerkit::contents(user());
+        QString refused;
+        try {
+            restoreFile(file);
+        } catch (const BackupError& e) {
+            refused = e.message();
+        }
+        QVERIFY2(refused.contains(message), qPrintable(refused));
+        QCOMPARE(ledgerkit::contents(user()), before);
+        QCOMPARE(leftovers(), QStringList());
+        QVERIFY(!QFileInfo::exists(backupsFolder()) || QDir(backupsFolder()).isEmpty());
+    }
+
+    void automaticBackupsKeepTheLastTen()
+    {
+        sessionStarted(user());
+        QCOMPARE(automaticBackupDue(), QString());
+        m_db->exec(u"update ptsz set 网址='x' where 平台名称='人人贷'"_qs);
+        QCOMPARE(automaticBackupDue(), user());
+
+        const QString byHand = makeBackup({user(), Kind::Manual, {}, {}});
+        QVERIFY(QDir().mkpath(backupsFolder()));
+        // Other users' automatic backups, one of a name that begins with this user's.
+        const QStringList others = {backupsFolder() + u"/bo_1-20160101-000000-自动.cvbak"_qs,
+                                    backupsFolder() + u'/' + user() + u"x-20160101-000000-自动.cvbak"_qs};
+        for (const QString& o : others) {
+            QFile f(o);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QStringList made;
+        for (int i = 0; i < 12; ++i)
+            made << makeAutomaticBackup(user());
+        QCOMPARE(automaticBackups(user()), made.mid(2));
+        QVERIFY(!QFileInfo::exists(made[0]) && !QFileInfo::exists(made[1]));
+        QVERIFY(QFileInfo::exists(byHand));
+        for (const QString& o : others)
+            QVERIFY2(QFileInfo::exists(o), qPrintable(o));
+        QCOMPARE(read(made.last()).header.kind, Kind::Automatic);
+    }
+
+    void commandLineRestoresOnANewMachine()
+    {
+        const QString file = path(u"迁移.cvbak"_qs);
+        const Run made = cli({u"--user"_qs, user(), u"--output"_qs, file});
+        QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+        QCOMPARE(made.out, file + u'\n');
+        const QStringList ledger = ledgerkit::contents(user());
+        const QStringList account = ledgerkit::query(u"select * from asjk.xtyh where czy=?"_qs, {user()});
+
+        // Bad options, and failures of the server, the user or the file.
+        QCOMPARE(cli({u"--user"_qs, user(), u"--fast"_qs}).exitCode, 2);
+        QCOMPARE(cli({u"--user"_qs, user(), u"--restore"_qs, file}).exitCode, 2); // nobody to ask
+        const Run stranger = cli({u"--user"_qs, u"bo_none"_qs, u"--restore"_qs, file, u"--yes"_qs});
+        QCOMPARE(stranger.exitCode, 1);
+        QVERIFY2(stranger.err.contains(u"的备份，不能用来恢复用户“bo_none”的数据"_qs), qPrintable(stranger.err));
+        QCOMPARE(cli({u"--user"_qs, u"bo_none"_qs}).exitCode, 1);
+        QCOMPARE(cli({u"--user"_qs, user(), u"--output"_qs, path(u"no/such/folder/x.cvbak"_qs)}).exitCode, 1);
+
+        // A new machine: neither the user nor the ledger is there.
+        execOnServer(u"drop database "_qs + user());
+        ledgerkit::removeAccount(user());
+        const Run restored = cli({u"--user"_qs, user(), u"--restore"_qs, file, u"--yes"_qs});
+        QVERIFY2(restored.exitCode == 0, qPrintable(restored.err));
+        QVERIFY2(restored.out.startsWith(u"已恢复用户“"_qs) && !restored.out.contains(u"恢复前"_qs),
+                 qPrintable(restored.out));
+        QCOMPARE(ledgerkit::contents(user()), ledger);
+        QCOMPARE(ledgerkit::query(u"select * from asjk.xtyh where czy=?"_qs, {user()}), account);
+        QCOMPARE(leftovers(), QStringList());
+    }
+
+    void killedRestoreLeavesTheOldLedgerOrTheRestoredOne()
+    {
+        ledgerkit::addBulk(user(), 8000);
+        const QString restored = backUp(u"restored.cvbak"_qs);
+        const QStringList newLedger = ledgerkit::fingerprint(user());
+        ledgerkit::touchEveryTable(user());
+        const QString old = backUp(u"old.cvbak"_qs);
+        const QStringList oldLedger = ledgerkit::fingerprint(user());
+
+        // How long a whole restore takes here, to kill the next ones at moments spread over it.
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(cli({u"--user"_qs, user(), u"--restore"_qs, restored, u"--yes"_qs}).exitCode, 0);
+        const qint64 whole = clock.elapsed();
+        QCOMPARE(ledgerkit::fingerprint(user()), newLedger);
+
+        // While the backup loads (the scratch database is there), at moments spread over the
+        // run, and as soon as the database that takes the old tables in the rename appears.
+        const QList<ledgerkit::Moment> moments = {{scratchDatabase(user())}, {{}, 0.3}, {{}, 0.5}, {{}, 0.7},
+                                                  {{}, 0.85}, {{}, 0.95}, {trashDatabase(user())}};
+        QStringList seen;
+        QStringList killed;
+        for (const ledgerkit::Moment& moment : moments) {
+            if (ledgerkit::fingerprint(user()) != oldLedger)
+                restoreFile(old);
+            QProcess process;
+            process.setProcessEnvironment(cliEnvironment());
+            process.start(u"" CORVALT_BACKUP ""_qs, {u"--user"_qs, user(), u"--restore"_qs, restored, u"--yes"_qs});
+            QVERIFY(process.waitForStarted());
+            ledgerkit::waitFor(moment, whole, [&] { return process.state() == QProcess::Running; });
+            killed << QString::number(process.processId());
+            ::kill(pid_t(process.processId()), SIGKILL);
+            process.waitForFinished();
+            const QStringList now = ledgerkit::fingerprint(user());
+            QVERIFY2(now == oldLedger || now == newLedger,
+                     qPrintable(u"killed %1 (whole: %2 ms): %3"_qs.arg(moment.text()).arg(whole).arg(now.join(u", "_qs))));
+            seen << (now == oldLedger ? u"old"_qs : u"restored"_qs);
+        }
+        qInfo("killed restores of %lld ms left: %s", whole, qPrintable(seen.join(u", "_qs)));
+        QCOMPARE(seen.first(), u"old"_qs);
+
+        // The next restore clears what the killed ones left and completes; no file with the
+        // account's password is left behind by a killed one.
+        QCOMPARE(cli({u"--user"_qs, user(), u"--restore"_qs, restored, u"--yes"_qs}).exitCode, 0);
+        QCOMPARE(ledgerkit::fingerprint(user()), newLedger);
+        QCOMPARE(leftovers(), QStringList());
+        for (const QString& pid : std::as_const(killed)) {
+            const QString mask = u"corvalt-client-"_qs + pid + u"-*"_qs;
+            QCOMPARE(QDir(QDir::tempPath()).entryList({mask}, QDir::Files), QStringList());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackup)
+#include "tst_backup.moc"

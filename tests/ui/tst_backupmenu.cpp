@@ -1,0 +1,155 @@
+#include "AccountsTestKit.h"
+
+#include "support/LedgerKit.h"
+
+#include "backup/AutoBackup.h"
+#include "backup/BackupFolder.h"
+#include "backup/LedgerBackup.h"
+#include "backup/ui/BackupActions.h"
+#include "shell/MainWindow.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+// 备份数据 and 恢复数据 of the main window's 用户管理 menu, answered through the scripted prompts.
+class TestBackupMenu : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<kit::Fixture> m_fixture;
+    std::unique_ptr<TestDatabase> m_db;
+    QPointer<MainWindow> m_main;
+
+    ScriptedPrompts& prompts() { return *m_fixture->prompts; }
+    QString user() const { return m_db->name(); }
+    void trigger(const QString& name) { m_main->findChild<QAction*>(name)->trigger(); }
+
+private slots:
+    void initTestCase() { QVERIFY2(TestDatabase::available(), "run the tests through scripts/test.sh"); }
+
+    void init()
+    {
+        m_fixture = std::make_unique<kit::Fixture>();
+        m_db = std::make_unique<TestDatabase>(u"bm"_qs);
+        ledgerkit::addAccount(user(), u"hash"_qs);
+        ledgerkit::fillLedger(user());
+        backup::setBackupsFolder(m_fixture->folder.filePath(u"backups"_qs));
+        loginState().CompanyName = u"测试公司"_qs;
+        m_main = new MainWindow;
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    }
+
+    void cleanup()
+    {
+        kit::deleteAllWindows();
+        for (const QString& prefix : {backup::scratchDatabase(user()), backup::trashDatabase(user())}) {
+            for (const QString& left : ledgerkit::databasesLike(prefix))
+                execOnServer(u"drop database `"_qs + left + u'`');
+        }
+        ledgerkit::removeAccount(user());
+        backup::setBackupsFolder({});
+        m_db.reset();
+        m_fixture.reset();
+    }
+
+    void backUpAndRestoreFromTheMenu()
+    {
+        QStringList items;
+        const QList<QAction*> actions = m_main->findChild<QMenu*>(u"munYhgl"_qs)->actions();
+        for (QAction* a : actions)
+            items << a->objectName() + u' ' + a->text();
+        QCOMPARE(items, QStringList({u"munMMXG 密码修改"_qs, u"munBFSJ 备份数据"_qs, u"munHFSJ 恢复数据"_qs}));
+
+        // While the work runs, the event loop goes on (this timer fires) and the busy panel shows.
+        QStringList panel;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (QWidget* busy = kit::window(u"frmBusy"_qs)) {
+                const QString step = busy->findChild<QLabel*>(u"lblStep"_qs)->text();
+                if (panel.isEmpty() || panel.last() != step)
+                    panel << step;
+            }
+        });
+        watch.start(1);
+
+        // Cancelling the file dialog backs nothing up.
+        prompts().answerFiles({std::nullopt});
+        trigger(u"munBFSJ"_qs);
+        QCOMPARE(prompts().summary(), QStringList(u"file|save|备份数据|none"_qs));
+        const QString offered = prompts().last().initial;
+        QVERIFY2(offered.startsWith(backup::backupsFolder() + u'/' + user() + u'-') && offered.endsWith(u".cvbak"_qs),
+                 qPrintable(offered));
+        QVERIFY(panel.isEmpty());
+
+        const QString file = m_fixture->folder.filePath(u"我的备份.cvbak"_qs);
+        prompts().clear();
+        prompts().answerFiles({file});
+        trigger(u"munBFSJ"_qs);
+        QCOMPARE(prompts().summary(),
+                 QStringList({u"file|save|备份数据|none"_qs, u"message|数据已备份到：\n"_qs + file + u"|备份数据|information"_qs}));
+        QVERIFY(!panel.isEmpty());
+        const QStringList atBackup = ledgerkit::contents(user());
+        const QString when = backup::read(file).header.createdText();
+
+        ledgerkit::touchEveryTable(user());
+        ledgerkit::query(u"update `%1`.gsxx set 公司名称='改名公司'"_qs.arg(user()));
+        loginState().CompanyName = u"改名公司"_qs;
+        m_main->openView(u"frmGK"_qs);
+
+        // A file that is no backup is refused before anything is asked.
+        const QString empty = m_fixture->folder.filePath(u"空.cvbak"_qs);
+        QFile(empty).open(QIODevice::WriteOnly);
+        prompts().clear();
+        prompts().answerFiles({empty});
+        trigger(u"munHFSJ"_qs);
+        QCOMPARE(prompts().summary(), QStringList({u"file|open|恢复数据|none"_qs,
+                                                   u"message|“空.cvbak”是空文件，不是 Corvalt 的备份文件。|恢复数据|stop"_qs}));
+
+        prompts().clear();
+        panel.clear();
+        prompts().answerFiles({file});
+        prompts().answerQuestions({true});
+        trigger(u"munHFSJ"_qs);
+        QCOMPARE(prompts().count(), 3);
+        QCOMPARE(prompts().shown()[0].initial, backup::backupsFolder());
+        QCOMPARE(prompts().summary()[1], u"question|确定要用 %1 的备份替换用户“%2”现在的数据吗？\n\n替换前，现在的数据会先备份。"
+                                         "|恢复数据|question"_qs.arg(when, user()));
+        QVERIFY2(prompts().summary()[2].startsWith(u"message|数据已恢复为 %1 的备份。\n恢复前的数据已备份到：\n%2/%3-"_qs.arg(
+                     when, backup::backupsFolder(), user())),
+                 qPrintable(prompts().summary()[2]));
+        QVERIFY(!panel.isEmpty());
+        QCOMPARE(ledgerkit::contents(user()), atBackup);
+        // The status bar and the open view show the restored ledger.
+        QCOMPARE(m_main->findChild<QLabel*>(u"Panel1"_qs)->text(), u"测试公司"_qs);
+        QCOMPARE(m_main->mdiArea()->subWindowList().size(), 1);
+    }
+
+    void automaticBackupAtTheProgramsEnd()
+    {
+        backup::sessionStarted(user());
+        BackupActions::backUpAtProgramEnd();
+        QCOMPARE(backup::automaticBackups(user()), QStringList()); // nothing written, nothing kept
+
+        m_db->exec(u"update ptsz set 利率=9 where 平台名称='人人贷'"_qs);
+        BackupActions::backUpAtProgramEnd();
+        QCOMPARE(backup::automaticBackups(user()).size(), 1);
+        QVERIFY(!m_main->isVisible());
+
+        // A server that is gone by then costs the backup, not the program.
+        const QByteArray settings = qgetenv("CORVALT_DB_CONFIG");
+        qputenv("CORVALT_DB_CONFIG", m_fixture->folder.filePath(u"missing.ini"_qs).toLocal8Bit());
+        BackupActions::backUpAtProgramEnd();
+        qputenv("CORVALT_DB_CONFIG", settings);
+        QCOMPARE(backup::automaticBackups(user()).size(), 1);
+    }
+};
+
+QTEST_MAIN(TestBackupMenu)
+#include "tst_backupmenu.moc"
