@@ -90,6 +90,9 @@ MainWindow::MainWindow(QWidget* parent)
     m_area = new QMdiArea(this);
     m_area->setObjectName(QStringLiteral("MDIClient"));
     m_area->setBackground(Qt::white);
+    // A view keeps a readable size in a small main window: the area scrolls.
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_area);
 
     buildMenus();

@@ -112,8 +112,7 @@ class TestBackup : public QObject {
                                             "order by gjid limit 1"_qs);
         QCOMPARE(open.size(), 1);
         const QStringList instalment = open.first().split(u'|');
-        QVERIFY(RowActions::confirmReceipt(instalment[0].toInt(), instalment[1].toInt(), instalment[2],
-                                           QDate(2016, 5, 17)));
+        QCOMPARE(RowActions::confirmReceipt(instalment[0].toInt(), QDate(2016, 5, 17)), RowActions::Outcome::Done);
         QVERIFY(PlatformStore::DeletePlatform(PlatformStore::FindPlatform(u"陆金所"_qs).value()));
     }
 

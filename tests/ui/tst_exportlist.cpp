@@ -289,6 +289,18 @@ private slots:
             QCOMPARE(fromReport->cell(it.key().first, it.key().second).value, it.value().value);
             QCOMPARE(fromReport->cell(it.key().first, it.key().second).number, it.value().number);
         }
+
+        // A message at the end is said with the busy panel gone, not over it.
+        m_opener.answer = false;
+        m_prompts->clear();
+        bool busyUnderMessage = true;
+        m_prompts->setOnShown([&](const ScriptedPrompts::Shown&) {
+            busyUnderMessage = m_window->findChild<QLabel*>(u"picLOAD"_qs)->isVisible();
+        });
+        exportButton()->trigger();
+        m_prompts->setOnShown({});
+        QCOMPARE(m_prompts->count(), 1);
+        QVERIFY(!busyUnderMessage);
     }
 };
 

@@ -525,6 +525,29 @@ private slots:
         }
     }
 
+    // In a small main window, maximised in it or restored, the overview keeps a size where its
+    // chart and list can be read; the main window scrolls instead.
+    void aSmallMainWindowScrollsItsViewInsteadOfSqueezingIt()
+    {
+        seedOverview();
+        registerViews();
+        MainWindow main;
+        main.resize(700, 450);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QWidget* view = main.openView(u"frmGK"_qs);
+        QVERIFY(view);
+        for (bool restored : {false, true}) {
+            if (restored)
+                main.mdiArea()->subWindowList().first()->showNormal();
+            QCoreApplication::processEvents();
+            QVERIFY2(view->width() >= 900 && view->height() >= 560,
+                     qPrintable(u"%1x%2"_qs.arg(view->width()).arg(view->height())));
+            QVERIFY(view->findChild<BarChartView*>()->height() >= 150);
+            QVERIFY(view->findChild<QTreeView*>(u"ListView1"_qs)->width() >= 400);
+        }
+    }
+
     void modelKeepsItsContract()
     {
         ViewTableModel model;

@@ -30,6 +30,11 @@ ListExporter& listExporter()
     return exporter;
 }
 
+namespace {
+constexpr int ReadableWidth = 480;  // the list beside the left panel
+constexpr int ReadableHeight = 560; // toolbar, panel texts and a chart that still reads
+} // namespace
+
 ListViewWindow::ListViewWindow(const QString& objectName, int panelTwips, const QString& menuName, QWidget* parent)
     : QWidget(parent)
     , m_menuName(menuName)
@@ -37,6 +42,9 @@ ListViewWindow::ListViewWindow(const QString& objectName, int panelTwips, const 
     setObjectName(objectName);
     setWindowTitle(QStringLiteral("Corvalt"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // Below this the left panel's chart and the list's columns could no longer be read: a
+    // smaller main window scrolls its view instead of squeezing it.
+    setMinimumSize(ReadableWidth + pixels(panelTwips), ReadableHeight);
 
     buildToolbar();
 
@@ -323,6 +331,6 @@ void ListViewWindow::exportList()
     if (!exporter)
         return;
     showBusy();
-    exporter(this, m_model->table());
+    exporter(this, m_model->table(), [this] { hideBusy(); });
     hideBusy();
 }

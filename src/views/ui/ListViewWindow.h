@@ -19,7 +19,9 @@ class ViewTableModel;
 // and the main window's hidden menu popped up over the list.
 // Exports a view's list (set by the export's start-up code; nothing happens while unset).
 // The exporter knows each view's place in its spreadsheet template by the view's objectName.
-using ListExporter = std::function<void(QWidget* view, const views::ViewTable& table)>;
+// It calls doneWorking when the workbook is written, before it says anything.
+using ListExporter =
+    std::function<void(QWidget* view, const views::ViewTable& table, const std::function<void()>& doneWorking)>;
 ListExporter& listExporter();
 
 // While a LoadErrors lives, the list views record their first read error instead of showing
