@@ -54,8 +54,20 @@ class TestBackupServerKill : public QObject {
         const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());
         QVERIFY(pid > 0);
         ::kill(pid, SIGKILL);
-        for (int i = 0; i < 600 && ::kill(pid, 0) == 0; ++i)
+        // Gone for good before the next start: a server still releasing its files would make
+        // the new one wait for their locks. On a loaded machine that takes a while.
+        for (int i = 0; i < 6000 && ::kill(pid, 0) == 0 && !isZombie(pid); ++i)
             QThread::msleep(10);
+    }
+
+    static bool isZombie(pid_t pid)
+    {
+        QFile stat(u"/proc/%1/stat"_qs.arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray text = stat.readAll();
+        const qsizetype end = text.lastIndexOf(')');
+        return end > 0 && text.mid(end + 2, 1) == "Z";
     }
 
     QString file(const QString& name) const { return m_files.filePath(name); }
