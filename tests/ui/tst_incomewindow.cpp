@@ -1,15 +1,14 @@
 #include "support/LendingWindowInput.h"
+#include "support/ModalWindows.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 
 #include "base/Clock.h"
 #include "income/ui/IncomeWindow.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -222,16 +221,7 @@ private slots:
         // Opened when its records cannot be read, the window says so and is not shown empty.
         m_window.reset();
         m_prompts->clear();
-        QString shown;
-        QTimer::singleShot(0, this, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                shown = modal->objectName();
-                modal->close();
-            }
-        });
-        IncomeWindow::open(nullptr);
-        QCoreApplication::processEvents();
-        QCOMPARE(shown, QString());
+        QCOMPARE(modal::shownBy([] { IncomeWindow::open(nullptr); }), QString());
         QCOMPARE(m_prompts->count(), 1);
         QCOMPARE(m_prompts->last().title, u"错误提示"_qs);
     }

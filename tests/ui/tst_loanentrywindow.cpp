@@ -1,4 +1,5 @@
 #include "support/LendingWindowInput.h"
+#include "support/ModalWindows.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -567,18 +567,7 @@ private slots:
         }
         loanEditState().EditLoanId = id;
         loanEditState().LoanOpenedForEdit = true;
-        bool opening = true;
-        QString shown;
-        QTimer::singleShot(0, this, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget(); modal && opening) {
-                shown = modal->objectName();
-                modal->close();
-            }
-        });
-        LoanEntryWindow::open(nullptr);
-        opening = false;
-        QCoreApplication::processEvents();
-        QCOMPARE(shown, QString());
+        QCOMPARE(modal::shownBy([] { LoanEntryWindow::open(nullptr); }), QString());
         QCOMPARE(m_prompts->count(), 1);
         if (gone) {
             QCOMPARE(m_prompts->summary(), QStringList(u"message|要修改的借款记录已不存在！|提示|warning"_qs));
@@ -628,16 +617,7 @@ private slots:
 
         // Opened from a menu, the window does not show itself as if there were no platforms.
         m_prompts->clear();
-        QString shown;
-        QTimer::singleShot(0, this, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                shown = modal->objectName();
-                modal->close();
-            }
-        });
-        LoanEntryWindow::open(nullptr);
-        QCoreApplication::processEvents();
-        QCOMPARE(shown, QString());
+        QCOMPARE(modal::shownBy([] { LoanEntryWindow::open(nullptr); }), QString());
         QCOMPARE(m_prompts->count(), 1);
         QCOMPARE(m_prompts->last().title, u"错误提示"_qs);
     }

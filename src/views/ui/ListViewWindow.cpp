@@ -4,6 +4,7 @@
 #include "base/Prompts.h"
 #include "db/DbError.h"
 #include "db/Odbc.h"
+#include "views/ViewSources.h"
 #include "views/ui/ViewTableModel.h"
 #include "windowkit/DialogOpeners.h"
 #include "windowkit/RowMenus.h"
@@ -242,6 +243,16 @@ void ListViewWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_widthsApplied)
         applyColumnWidths();
+}
+
+std::optional<QStringList> ListViewWindow::readPlatformNames()
+{
+    try {
+        return views::readPlatformNames();
+    } catch (const DbError& e) {
+        showError(e);
+        return std::nullopt;
+    }
 }
 
 void ListViewWindow::showBusy()

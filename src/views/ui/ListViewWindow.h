@@ -69,6 +69,10 @@ protected:
     // Sets the texts of the panel's value labels, by objectName.
     void showLabels(const QVector<QPair<QString, QString>>& labels);
 
+    // The platforms' names, or nothing after the error was shown: the caller then keeps what it
+    // shows, so that one failed action brings one message and no second read that fails alike.
+    std::optional<QStringList> readPlatformNames();
+
     void showBusy();
     void hideBusy();
     void showError(const DbError& error);

@@ -36,17 +36,12 @@ OverviewWindow::OverviewWindow(QWidget* parent)
 
 bool OverviewWindow::loadPlatforms()
 {
-    QStringList names;
-    try {
-        names = views::readPlatformNames();
-    } catch (const DbError& e) {
-        // Combo1 stays as it was: one message, and no second read that fails the same way.
-        showError(e);
-        return false;
-    }
+    const std::optional<QStringList> names = readPlatformNames();
+    if (!names)
+        return false; // Combo1 stays as it was
     m_platforms->clear();
     m_platforms->addItem(QStringLiteral("全部"));
-    m_platforms->addItems(names);
+    m_platforms->addItems(*names);
     m_platforms->setCurrentIndex(0);
     return true;
 }

@@ -34,17 +34,12 @@ StatisticsWindow::StatisticsWindow(QWidget* parent)
 
 bool StatisticsWindow::loadPlatforms()
 {
-    QStringList names;
-    try {
-        names = views::readPlatformNames();
-    } catch (const DbError& e) {
-        // The list stays as it was: one message, and no second read that fails the same way.
-        showError(e);
-        return false;
-    }
+    const std::optional<QStringList> names = readPlatformNames();
+    if (!names)
+        return false; // Combo1 stays as it was
     while (m_platforms->count() > 1)
         m_platforms->removeItem(1);
-    m_platforms->addItems(names);
+    m_platforms->addItems(*names);
     m_platforms->setCurrentIndex(0);
     return true;
 }
