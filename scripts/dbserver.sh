@@ -91,8 +91,11 @@ wait_until_it_answers() {
 }
 
 start_server() {
-    mkdir -p "$home" "$rundir" "$odbcdir"
+    mkdir -p "$home" "$rundir" "$odbcdir" "$home/tmp"
     chmod 700 "$home"
+    # A temporary folder of the server's own: a server starting up removes the temporary
+    # files it finds in its folder, which in a shared /tmp may be another server's.
+    export TMPDIR="$home/tmp"
     if [ ! -d "$datadir/mysql" ]; then
         echo "Initialising the private database folder $datadir"
         local install_db
