@@ -116,6 +116,19 @@ odbc::Result Connection::execute(const QString& sql, const QVariantList& params)
     }
 }
 
+odbc::TextResult Connection::executeTexts(const QString& sql, const QVariantList& params)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库连接尚未打开。"));
+    for (const QVariant& p : params)
+        checkTransferable(*this, p);
+    try {
+        return m_odbc.executeTexts(sql, params);
+    } catch (const DbError& e) {
+        throw e.prefixed(QStringLiteral("数据库操作失败："));
+    }
+}
+
 void Connection::beginTransaction()
 {
     if (!isOpen())

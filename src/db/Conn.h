@@ -35,6 +35,8 @@ public:
     ConnectionKind kind() const { return m_kind; }
     // Runs sql with params; throws DbError when the connection is closed or the server refuses.
     odbc::Result execute(const QString& sql, const QVariantList& params = {});
+    // The same, with the rows as the texts the lists show (see odbc::TextResult).
+    odbc::TextResult executeTexts(const QString& sql, const QVariantList& params = {});
 
     void beginTransaction();
     void commit();

@@ -8,6 +8,7 @@
 #include <QAtomicInteger>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <sql.h>
@@ -132,6 +133,17 @@ QString Connection::decode(const QByteArray& bytes) const
     return m_handles->encoding == Encoding::Utf8 ? QString::fromUtf8(bytes) : ChineseCodec::fromGb2312(bytes);
 }
 
+QString Connection::decode(const char* data, qsizetype length) const
+{
+    // Numbers and dates are ASCII, which reads the same in UTF-8 and GB2312: no codec needed.
+    bool ascii = true;
+    for (qsizetype i = 0; i < length && ascii; ++i)
+        ascii = static_cast<unsigned char>(data[i]) < 0x80;
+    if (ascii)
+        return QString::fromLatin1(data, length);
+    return decode(QByteArray(data, length));
+}
+
 void Connection::open(const QString& connectionText, Encoding encoding)
 {
     close();
@@ -177,7 +189,113 @@ bool Connection::isOpen() const
     return m_handles->connected;
 }
 
+namespace {
+
+using Decoder = std::function<QString(const char*, qsizetype)>;
+
+// Rows as QVariants, the form of Result.
+class VariantRows : public Connection::RowSink {
+public:
+    VariantRows(const QVector<short>& types, QVector<QVector<QVariant>>& rows,
+                Decoder decode)
+        : m_types(types), m_rows(rows), m_decode(decode), m_row(types.size())
+    {
+    }
+    void cell(qsizetype column, const char* data, qsizetype length) override
+    {
+        if (data)
+            m_row[column] = convert(m_decode(data, length), m_types[column]);
+    }
+    void endRow() override
+    {
+        m_rows.append(std::move(m_row));
+        m_row = QVector<QVariant>(m_types.size());
+    }
+
+private:
+    const QVector<short>& m_types;
+    QVector<QVector<QVariant>>& m_rows;
+    Decoder m_decode;
+    QVector<QVariant> m_row;
+};
+
+// Rows as the texts that Result's values give: one QString per cell, nothing in between.
+class TextRows : public Connection::RowSink {
+public:
+    TextRows(const QVector<short>& types, QVector<QStringList>& rows,
+             Decoder decode)
+        : m_types(types), m_rows(rows), m_decode(decode)
+    {
+        m_row.reserve(types.size());
+    }
+    void cell(qsizetype column, const char* data, qsizetype length) override
+    {
+        if (!data) {
+            m_row.append(QString());
+            return;
+        }
+        const QString text = m_decode(data, length);
+        switch (m_types[column]) {
+        case SQL_TINYINT:
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
+        case SQL_BIGINT:
+        case SQL_BIT:
+            m_row.append(QString::number(text.toLongLong()));
+            break;
+        case SQL_TYPE_DATE:
+        case SQL_DATE:
+            m_row.append(NumberText::dateText(NumberText::parseDate(text)));
+            break;
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_TIMESTAMP:
+            m_row.append(convert(text, m_types[column]).toString());
+            break;
+        default:
+            m_row.append(text);
+        }
+    }
+    void endRow() override
+    {
+        m_rows.append(std::move(m_row));
+        m_row = QStringList();
+        m_row.reserve(m_types.size());
+    }
+
+private:
+    const QVector<short>& m_types;
+    QVector<QStringList>& m_rows;
+    Decoder m_decode;
+    QStringList m_row;
+};
+
+} // namespace
+
 Result Connection::execute(const QString& sql, const QVariantList& params)
+{
+    Result result;
+    QVector<short> types;
+    std::optional<VariantRows> rows;
+    run(sql, params, result.columns, result.affectedRows, types, [&]() -> RowSink& {
+        return rows.emplace(types, result.rows, [this](const char* d, qsizetype n) { return decode(d, n); });
+    });
+    return result;
+}
+
+TextResult Connection::executeTexts(const QString& sql, const QVariantList& params)
+{
+    TextResult result;
+    long long affected = -1;
+    QVector<short> types;
+    std::optional<TextRows> rows;
+    run(sql, params, result.columns, affected, types, [&]() -> RowSink& {
+        return rows.emplace(types, result.rows, [this](const char* d, qsizetype n) { return decode(d, n); });
+    });
+    return result;
+}
+
+void Connection::run(const QString& sql, const QVariantList& params, QVector<QString>& columns,
+                     long long& affectedRows, QVector<short>& types, const std::function<RowSink&()>& sink)
 {
     if (!isOpen())
         throw DbError(QStringLiteral("数据库连接尚未打开。"));
@@ -205,14 +323,13 @@ Result Connection::execute(const QString& sql, const QVariantList& params)
         check(SQLExecute(stmt));
     }
 
-    Result result;
     SQLLEN affected = -1;
     SQLRowCount(stmt, &affected);
-    result.affectedRows = affected;
+    affectedRows = affected;
 
     SQLSMALLINT columnCount = 0;
     check(SQLNumResultCols(stmt, &columnCount));
-    QVector<SQLSMALLINT> types(columnCount);
+    types.resize(columnCount);
     for (SQLSMALLINT c = 1; c <= columnCount; ++c) {
         SQLCHAR name[512] = {};
         SQLSMALLINT nameLength = 0;
@@ -221,20 +338,20 @@ Result Connection::execute(const QString& sql, const QVariantList& params)
         SQLSMALLINT nullable = 0;
         check(SQLDescribeCol(stmt, c, name, sizeof name - 1, &nameLength, &types[c - 1], &size, &decimals,
                              &nullable));
-        result.columns << decode(QByteArray(reinterpret_cast<const char*>(name)));
+        columns << decode(QByteArray(reinterpret_cast<const char*>(name)));
     }
     if (columnCount == 0) {
-        if (result.affectedRows > 0)
+        if (affectedRows > 0)
             noteWrite();
-        return result;
+        return;
     }
-    if (!fetchInBlocks(stmt, types, result, check))
-        fetchRowByRow(stmt, types, result, check);
-    return result;
+    RowSink& rows = sink();
+    if (!fetchInBlocks(stmt, types, rows, check))
+        fetchRowByRow(stmt, types, rows, check);
 }
 
 template <typename Check>
-void Connection::fetchRowByRow(void* statement, const QVector<short>& types, Result& result,
+void Connection::fetchRowByRow(void* statement, const QVector<short>& types, RowSink& sink,
                                const Check& check) const
 {
     SQLHSTMT stmt = statement;
@@ -245,12 +362,13 @@ void Connection::fetchRowByRow(void* statement, const QVector<short>& types, Res
         if (rc == SQL_NO_DATA)
             break;
         check(rc);
-        QVector<QVariant> row(columnCount);
         for (qsizetype c = 0; c < columnCount; ++c) {
             if (readBytes(stmt, SQLUSMALLINT(c + 1), value, check))
-                row[c] = convert(decode(value), types[c]);
+                sink.cell(c, value.constData(), value.size());
+            else
+                sink.cell(c, nullptr, 0);
         }
-        result.rows << row;
+        sink.endRow();
     }
 }
 
@@ -258,7 +376,7 @@ void Connection::fetchRowByRow(void* statement, const QVector<short>& types, Res
 // column-wise arrays: far fewer driver calls than one SQLGetData per cell. Only for columns
 // of a known, modest width; a result with a long text column goes row by row.
 template <typename Check>
-bool Connection::fetchInBlocks(void* statement, const QVector<short>& types, Result& result,
+bool Connection::fetchInBlocks(void* statement, const QVector<short>& types, RowSink& sink,
                                const Check& check) const
 {
     SQLHSTMT stmt = statement;
@@ -296,19 +414,19 @@ bool Connection::fetchInBlocks(void* statement, const QVector<short>& types, Res
             break;
         check(rc);
         for (SQLULEN r = 0; r < fetched; ++r) {
-            QVector<QVariant> row(columnCount);
             for (qsizetype c = 0; c < columnCount; ++c) {
                 const SQLLEN length = lengths[c][r];
-                if (length == SQL_NULL_DATA)
+                if (length == SQL_NULL_DATA) {
+                    sink.cell(c, nullptr, 0);
                     continue;
+                }
                 // A value longer than its column's declared width would be cut: refuse it
                 // rather than return part of it.
                 if (length == SQL_NO_TOTAL || length >= widths[c])
                     throw DbError(QStringLiteral("读取数据时发现超长的值（第 %1 列），请联系技术支持。").arg(c + 1));
-                const char* cell = buffers[c].data() + size_t(widths[c]) * r;
-                row[c] = convert(decode(QByteArray(cell, length)), types[c]);
+                sink.cell(c, buffers[c].data() + size_t(widths[c]) * r, length);
             }
-            result.rows << std::move(row);
+            sink.endRow();
         }
     }
     return true;

@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,14 @@ struct Result {
     QVector<QString> columns;
     QVector<QVector<QVariant>> rows;
     long long affectedRows = -1;
+};
+
+// A result as the lists show it: every value as its text, null as empty text, dates as
+// "yyyy-mm-dd", whole numbers in their plain form, decimals exact. The same texts as those
+// of Result's values, made straight from the driver's buffers without a QVariant per cell.
+struct TextResult {
+    QVector<QString> columns;
+    QVector<QStringList> rows;
 };
 
 // How many statements have changed rows in this process so far. A window compares it before
@@ -49,24 +58,37 @@ public:
     // doubles, booleans and dates (sent as "yyyy-mm-dd"). Rows come back whole:
     // integers as qlonglong, decimals as their exact text, dates as QDate, the rest as text.
     Result execute(const QString& sql, const QVariantList& params = {});
+    // Runs sql as execute() does and returns its rows as texts.
+    TextResult executeTexts(const QString& sql, const QVariantList& params = {});
 
     void setAutoCommit(bool on);
     void commit();
     void rollback();
 
+    // Receives a result's values one by one, row after row (data is null for a null value).
+    class RowSink {
+    public:
+        virtual ~RowSink() = default;
+        virtual void cell(qsizetype column, const char* data, qsizetype length) = 0;
+        virtual void endRow() = 0;
+    };
+
 private:
     struct Parameter;
+    void run(const QString& sql, const QVariantList& params, QVector<QString>& columns, long long& affectedRows,
+             QVector<short>& types, const std::function<RowSink&()>& sink);
     // The driver's message when the connection fails, empty text when connected.
     std::optional<DbError> connectOnce(QByteArray& text);
     QByteArray encode(const QString& text) const;
     QString decode(const QByteArray& bytes) const;
+    QString decode(const char* data, qsizetype length) const;
     template <typename Check>
     void bindParameter(void* statement, unsigned short index, const QVariant& value, Parameter& p,
                        const Check& check) const;
     template <typename Check>
-    void fetchRowByRow(void* statement, const QVector<short>& types, Result& result, const Check& check) const;
+    void fetchRowByRow(void* statement, const QVector<short>& types, RowSink& sink, const Check& check) const;
     template <typename Check>
-    bool fetchInBlocks(void* statement, const QVector<short>& types, Result& result, const Check& check) const;
+    bool fetchInBlocks(void* statement, const QVector<short>& types, RowSink& sink, const Check& check) const;
     void noteWrite() const;
     template <typename Check>
     bool readBytes(void* statement, unsigned short column, QByteArray& out, const Check& check) const;

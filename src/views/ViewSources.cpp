@@ -20,19 +20,11 @@ QString cellText(const QVariant& v)
     return v.toString();
 }
 
-QVector<QStringList> texts(odbc::Result&& result)
+// The rows of a list, as texts straight from the driver: the views read hundreds of
+// thousands of rows, and a QVariant per cell would only be turned into this text again.
+QVector<QStringList> texts(const QString& sql, const QVariantList& params = {})
 {
-    QVector<QStringList> rows;
-    rows.reserve(result.rows.size());
-    for (QVector<QVariant>& values : result.rows) {
-        QStringList row;
-        row.reserve(values.size());
-        for (const QVariant& v : values)
-            row.append(cellText(v));
-        values = {}; // hand the memory back as we go: the views read hundreds of thousands of rows
-        rows.append(std::move(row));
-    }
-    return rows;
+    return conn::SharedConnection().executeTexts(sql, params).rows;
 }
 
 odbc::Result run(const QString& sql, const QVariantList& params = {})
@@ -99,10 +91,10 @@ overview::Input readOverview(const OverviewFilter& filter, bool thisMonthMode, c
     }
 
     conn::ScopedConnection connection;
-    input.rows = texts(run(QStringLiteral("select gjid, 平台名称, 到期时间, 待收, 本金, 利息, 期号, 还款方式, jgid "
-                                          "from dsmx where %1 order by 到期时间 asc, gjid asc")
-                               .arg(where),
-                           params));
+    input.rows = texts(QStringLiteral("select gjid, 平台名称, 到期时间, 待收, 本金, 利息, 期号, 还款方式, jgid "
+                                     "from dsmx where %1 order by 到期时间 asc, gjid asc")
+                          .arg(where),
+                      params);
 
     // Sums on the server are exact decimals.
     const odbc::Result groups = run(QStringLiteral(
@@ -134,7 +126,7 @@ QVector<loanlist::SourceRow> readLoans(const std::optional<QString>& platform)
     }
     sql += QStringLiteral(" order by JLID");
     conn::ScopedConnection connection;
-    return texts(run(sql, params));
+    return texts(sql, params);
 }
 
 } // namespace views
@@ -146,8 +138,8 @@ statistics::Input readStatistics(const QStringList& platforms)
     statistics::Input input;
     input.platforms = platforms;
     conn::ScopedConnection connection;
-    input.loans = texts(run(QStringLiteral("select 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 奖励金额, 利率 "
-                                           "from jcxq order by JLID")));
+    input.loans = texts(QStringLiteral("select 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 奖励金额, 利率 "
+                                       "from jcxq order by JLID"));
     for (const auto& row : run(QStringLiteral("select 平台名称, 可用余额 from ptsz order by ryid")).rows) {
         const QString name = cellText(row.value(0));
         if (!input.balances.contains(name))
