@@ -91,6 +91,18 @@ private slots:
             d.prepend({0, -price});
             QTest::addRow("instalments priced at a rate") << d << true << 0.12;
         }
+        {
+            // A platform that stopped paying: a year of small instalments on a large sum, priced
+            // at -90 %, where Newton's steps from 10 % overshoot past -100 %.
+            Days d;
+            double price = 0;
+            for (int month = 1; month <= 12; ++month) {
+                d << qMakePair(month * 30, 10.0);
+                price += 10.0 / std::pow(0.1, month * 30 / 365.0);
+            }
+            d.prepend({0, -price});
+            QTest::addRow("a heavy loss over instalments") << d << true << -0.9;
+        }
         QTest::addRow("money out, nothing back") << Days{{0, -100}, {30, -50}} << true << -1.0;
         QTest::addRow("money out, zero back") << Days{{0, -100}, {30, 0}} << true << -1.0;
         QTest::addRow("no money out") << Days{{0, 100}, {30, 5}} << false << 0.0;
