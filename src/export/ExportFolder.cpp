@@ -32,6 +32,8 @@ QString exportTitle(const QString& templateName)
         return QStringLiteral("借出明细");
     if (templateName == u"mztj")
         return QStringLiteral("每站统计");
+    if (templateName == u"syfx")
+        return QStringLiteral("收益分析");
     return templateName;
 }
 

@@ -17,6 +17,12 @@ ExportLayout statisticsExport()
     return {QStringLiteral("mztj"), 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
 }
 
+// The visible columns; the unrounded rates stay behind.
+ExportLayout returnsExport()
+{
+    return {QStringLiteral("syfx"), 4, {0, 1, 2, 3, 4, 5, 6, 7}};
+}
+
 std::optional<ExportLayout> layoutOfView(const QString& viewObjectName)
 {
     if (viewObjectName == u"frmGK")
@@ -25,6 +31,8 @@ std::optional<ExportLayout> layoutOfView(const QString& viewObjectName)
         return loanListExport();
     if (viewObjectName == u"frmJC")
         return statisticsExport();
+    if (viewObjectName == u"frmSYFX")
+        return returnsExport();
     return std::nullopt;
 }
 

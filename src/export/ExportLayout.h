@@ -11,7 +11,7 @@
 namespace toExcel {
 
 struct ExportLayout {
-    QString templateName; // "jcda", "jcmx", "mztj"
+    QString templateName; // "jcda", "jcmx", "mztj", "syfx"
     int firstRow = 1;
     QVector<int> columns;
 };
@@ -19,6 +19,7 @@ struct ExportLayout {
 ExportLayout overviewExport();   // frmGK
 ExportLayout loanListExport();   // frmJCDA
 ExportLayout statisticsExport(); // frmJC
+ExportLayout returnsExport();    // frmSYFX
 
 // The layout of the list view with that objectName; none for a view that is not exported.
 std::optional<ExportLayout> layoutOfView(const QString& viewObjectName);

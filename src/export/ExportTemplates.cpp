@@ -47,7 +47,7 @@ namespace toExcel {
 
 QStringList templateNames()
 {
-    return {QStringLiteral("jcda"), QStringLiteral("jcmx"), QStringLiteral("mztj")};
+    return {QStringLiteral("jcda"), QStringLiteral("jcmx"), QStringLiteral("mztj"), QStringLiteral("syfx")};
 }
 
 QString templatePath(const QString& name)

@@ -9,6 +9,7 @@
 #include "views/LoanList.h"
 #include "views/Monthly.h"
 #include "views/Overview.h"
+#include "views/Returns.h"
 #include "views/Statistics.h"
 #include "views/ViewSources.h"
 
@@ -18,7 +19,7 @@
 
 namespace {
 
-enum Option { User, View, Today, All, Platform, Search, Json, Xlsx, Help };
+enum Option { User, View, Today, All, Platform, Search, Scheduled, Json, Xlsx, Help };
 
 struct OptionInfo {
     Option option;
@@ -31,6 +32,7 @@ const QVector<OptionInfo>& knownOptions()
     static const QVector<OptionInfo> known = {
         {User, u"user"_qs, true},       {View, u"view"_qs, true},         {Today, u"today"_qs, true},
         {All, u"all"_qs, false},        {Platform, u"platform"_qs, true}, {Search, u"search"_qs, true},
+        {Scheduled, u"scheduled"_qs, false},
         {Json, u"json"_qs, false},      {Xlsx, u"xlsx"_qs, true},         {Help, u"help"_qs, false},
     };
     return known;
@@ -71,6 +73,21 @@ ReportOutput monthlyReport(const ReportRequest& r)
     return {u"monthly"_qs, std::move(result.table), {}, std::move(result.chart)};
 }
 
+ReportOutput returnsReport(const ReportRequest& r)
+{
+    auto result = views::returns::compute(views::readReturns(r.today));
+    return {u"returns"_qs, std::move(result.table), {}, std::move(result.chart)};
+}
+
+ReportOutput flowsReport(const ReportRequest& r)
+{
+    using namespace views::returns;
+    const auto list = flows(views::readReturns(r.today), r.scheduled ? Basis::Scheduled : Basis::ToDate, r.platform);
+    const views::xirr::Rate rate = rateOf(list);
+    const QString name = r.scheduled ? u"预期年化"_qs : u"实际年化"_qs;
+    return {u"flows"_qs, flowTable(list), {{name, rate.value ? rateText(rate) : rate.reason}}, std::nullopt};
+}
+
 const QVector<ViewInfo>& knownViews()
 {
     static const QVector<ViewInfo> known = {
@@ -78,6 +95,8 @@ const QVector<ViewInfo>& knownViews()
         {u"loans"_qs, {Platform}, loansReport},
         {u"stats"_qs, {}, statsReport},
         {u"monthly"_qs, {}, monthlyReport},
+        {u"returns"_qs, {}, returnsReport},
+        {u"flows"_qs, {Platform, Scheduled}, flowsReport},
     };
     return known;
 }
@@ -108,6 +127,8 @@ std::optional<toExcel::ExportLayout> exportLayoutOf(const QString& view)
         return toExcel::loanListExport();
     if (view == u"stats")
         return toExcel::statisticsExport();
+    if (view == u"returns")
+        return toExcel::returnsExport();
     return std::nullopt;
 }
 
@@ -169,6 +190,9 @@ ReportParseResult parseReportArguments(const QStringList& arguments, const QDate
             r.search = value;
             break;
         }
+        case Scheduled:
+            r.scheduled = true;
+            break;
         case Json:
             r.json = true;
             break;
@@ -195,7 +219,7 @@ ReportParseResult parseReportArguments(const QStringList& arguments, const QDate
     if (!view)
         return fail(u"--view must be one of "_qs + viewNames().join(u", "_qs) + got(r.view));
     for (const OptionInfo& s : knownOptions()) {
-        const bool filter = s.option == All || s.option == Platform || s.option == Search;
+        const bool filter = s.option == All || s.option == Platform || s.option == Search || s.option == Scheduled;
         if (filter && given.contains(s.option) && !view->filters.contains(s.option))
             return fail(u"--"_qs + s.name + u" does not apply to --view "_qs + r.view);
     }
@@ -210,13 +234,17 @@ ReportParseResult parseReportArguments(const QStringList& arguments, const QDate
 
 QString reportUsage()
 {
-    return u"usage: corvalt-report --user NAME --view overview|loans|stats|monthly [options]\n"
+    return u"usage: corvalt-report --user NAME --view overview|loans|stats|monthly|returns|flows [options]\n"
            "  --user NAME        the ledger (the user's database)\n"
            "  --view VIEW        overview: the open instalments; loans: the loans by platform;\n"
-           "                     stats: the statistics per platform; monthly: this year month by month\n"
+           "                     stats: the statistics per platform; monthly: this year month by month;\n"
+           "                     returns: the money-weighted returns per platform; flows: the cash flows\n"
+           "                     behind 实际年化 (every platform's, or one platform's with --platform)\n"
            "  --today DATE       today's date, yyyy-mm-dd (default: the real date); monthly: its year\n"
            "  --all              overview: every open instalment, not only this month's and overdue\n"
-           "  --platform NAME    overview: that platform's instalments; loans: that platform's loans\n"
+           "  --platform NAME    overview: that platform's instalments; loans: that platform's loans;\n"
+           "                     flows: that platform's cash flows\n"
+           "  --scheduled        flows: the flows behind 预期年化 (every open instalment on its due date)\n"
            "  --search AMOUNT    overview: the instalments whose amount contains AMOUNT\n"
            "  --json             one JSON object instead of a table\n"
            "  --xlsx FILE        overview, loans, stats: write the list into its spreadsheet template as\n"
@@ -273,8 +301,14 @@ QString reportTable(const ReportOutput& output)
         out += TextOutput::padded(name, 9, false) + u' ' + text + u'\n';
     if (output.chart) {
         out += u'\n' + output.chart->label + u'\n';
-        for (const views::BarSeries& s : output.chart->series)
-            out += u"  "_qs + s.legend + u'\n';
+        for (qsizetype k = 0; k < output.chart->series.size(); ++k) {
+            out += u"  "_qs + output.chart->series[k].legend;
+            // A chart with categories: the series' value in each, with the unit.
+            for (qsizetype c = 0; c < output.chart->categories.size(); ++c)
+                out += u"  "_qs + output.chart->categories[c] + u' '
+                    + NumberText::amount(output.chart->values.value(k).value(c)) + output.chart->unit;
+            out += u'\n';
+        }
     }
     return out;
 }
@@ -303,7 +337,22 @@ QString reportJson(const ReportOutput& output)
         for (const views::BarSeries& s : output.chart->series)
             series << u"{\"legend\":"_qs + jsonString(s.legend) + u",\"value\":"_qs + NumberText::plain(s.value) + u'}';
         out += u",\"chart\":{\"label\":"_qs + jsonString(output.chart->label) + u",\"series\":["_qs
-            + series.join(u',') + u"]}"_qs;
+            + series.join(u',') + u']';
+        // A chart with categories: each series' value in each category.
+        if (!output.chart->categories.isEmpty()) {
+            QStringList categories, values;
+            for (const QString& c : output.chart->categories)
+                categories << jsonString(c);
+            for (const QVector<double>& perSeries : output.chart->values) {
+                QStringList v;
+                for (double x : perSeries)
+                    v << NumberText::plain(x);
+                values << u'[' + v.join(u',') + u']';
+            }
+            out += u",\"unit\":"_qs + jsonString(output.chart->unit) + u",\"categories\":["_qs
+                + categories.join(u',') + u"],\"values\":["_qs + values.join(u',') + u']';
+        }
+        out += u'}';
     }
     return out + u'}';
 }

@@ -16,9 +16,10 @@
 
 struct ReportRequest {
     QString user;
-    QString view; // "overview", "loans", "stats", "monthly"
+    QString view; // "overview", "loans", "stats", "monthly", "returns", "flows"
     QDate today;
     bool all = false;
+    bool scheduled = false; // flows: the flows of 预期年化 instead of 实际年化
     std::optional<QString> platform;
     std::optional<QString> search;
     bool json = false;

@@ -51,7 +51,7 @@ QMenu::item:disabled { color: palette(dark); }
 QMenu::separator { height: 1px; background: palette(dark); margin: 3px 6px; }
 )";
 
-const char* const kViewNames[4] = {"frmGK", "frmJCDA", "frmJC", "frm1GZGL"};
+const char* const kViewNames[5] = {"frmGK", "frmJCDA", "frmJC", "frm1GZGL", "frmSYFX"};
 
 QLabel* panel(const QString& name, int width, QWidget* parent)
 {
@@ -118,11 +118,12 @@ void MainWindow::buildMenus()
         const char* name;
         const char16_t* text;
         Artwork::Picture picture;
-    } views[4] = {{"mungk", u"总体概况", Artwork::Picture::Overview},
+    } views[5] = {{"mungk", u"总体概况", Artwork::Picture::Overview},
                   {"munGZGL", u"借出明细", Artwork::Picture::LoanDetails},
                   {"munGsxx", u"每站统计", Artwork::Picture::Statistics},
-                  {"myyl", u"每月一览", Artwork::Picture::Monthly}};
-    for (int i = 0; i < 4; ++i) {
+                  {"myyl", u"每月一览", Artwork::Picture::Monthly},
+                  {"munSYFX", u"收益分析", Artwork::Picture::Statistics}};
+    for (int i = 0; i < 5; ++i) {
         m_viewActions[i] = addAction(view, QLatin1String(views[i].name), QString::fromUtf16(views[i].text));
         m_viewActions[i]->setIcon(Artwork::picture(views[i].picture));
         const QString viewName = QLatin1String(kViewNames[i]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace views {
@@ -14,9 +15,15 @@ struct BarSeries {
     QString name;
 };
 
+// A chart with categories compares its series in each of them, bars side by side: values holds
+// each series' value in each category (the series' own value is unused) and label names the
+// whole chart. unit: "" for amounts in yuan, "%" for rates in percent.
 struct BarChart {
     QString label;
     QVector<BarSeries> series;
+    QStringList categories;
+    QVector<QVector<double>> values; // by series, then category
+    QString unit;
 };
 
 } // namespace views

@@ -148,6 +148,37 @@ statistics::Input readStatistics(const QStringList& platforms)
     return input;
 }
 
+returns::Input readReturns(const QDate& today)
+{
+    returns::Input input;
+    input.today = today;
+    // Tens of thousands of loans and hundreds of thousands of rows: read straight into numbers,
+    // without the text form of every cell that the lists keep.
+    auto date = [](const QVariant& v) {
+        return v.typeId() == QMetaType::QDate ? v.toDate() : NumberText::parseDate(cellText(v));
+    };
+    auto money = [](const QVariant& v) { return Money::cents(cellText(v)); };
+    conn::ScopedConnection connection;
+    odbc::Result loans = run(QStringLiteral("select JLID, 平台名称, 借出日期, 借出金额, 已收本金, 利率, 到期日期 "
+                                            "from jcxq order by JLID"));
+    input.loans.reserve(loans.rows.size());
+    for (QVector<QVariant>& row : loans.rows) {
+        input.loans.append({row.value(0).toInt(), cellText(row.value(1)), date(row.value(2)), money(row.value(3)),
+                            money(row.value(4)), money(row.value(5)), date(row.value(6))});
+        row = {};
+    }
+    odbc::Result rows = run(QStringLiteral("select jgid, 到期时间, 待收, 是否还款, 期号 from dsmx "
+                                           "where 是否还款<>? order by gjid"),
+                            {QStringLiteral("转")});
+    input.instalments.reserve(rows.rows.size());
+    for (QVector<QVariant>& row : rows.rows) {
+        input.instalments.append({row.value(0).toInt(), date(row.value(1)), money(row.value(2)),
+                                  cellText(row.value(3)), cellText(row.value(4))});
+        row = {};
+    }
+    return input;
+}
+
 monthly::Input readMonthly(int year, qint64 previousStartBalance, MissingYearRow missing)
 {
     monthly::Input input;

@@ -3,6 +3,7 @@
 #include "views/LoanList.h"
 #include "views/Monthly.h"
 #include "views/Overview.h"
+#include "views/Returns.h"
 #include "views/Statistics.h"
 
 #include <QDate>
@@ -38,6 +39,9 @@ QVector<loanlist::SourceRow> readLoans(const std::optional<QString>& platform);
 
 // The loans and balances behind the statistics of platforms (the list's platform rows).
 statistics::Input readStatistics(const QStringList& platforms);
+
+// The loans and every dsmx row of a loan but the sold ("转") instalments, for the returns.
+returns::Input readReturns(const QDate& today);
 
 // What readMonthly does when the year has no kyye row.
 enum class MissingYearRow {

@@ -25,7 +25,12 @@ private slots:
         QCOMPARE(dated.error, QString());
         QCOMPARE(dated.request.today, QDate(2017, 1, 31));
         QVERIFY(parseReportArguments({u"--help"_qs}, Today).request.help);
-        for (const QString& view : {u"overview"_qs, u"loans"_qs, u"stats"_qs}) {
+        const auto flows = parseReportArguments({u"--user"_qs, u"bob"_qs, u"--view"_qs, u"flows"_qs, u"--platform"_qs,
+                                                 u"人人贷"_qs, u"--scheduled"_qs},
+                                                Today);
+        QCOMPARE(flows.error, QString());
+        QVERIFY(flows.request.scheduled);
+        for (const QString& view : {u"overview"_qs, u"loans"_qs, u"stats"_qs, u"returns"_qs}) {
             const auto workbook = parseReportArguments(
                 {u"--user"_qs, u"bob"_qs, u"--view"_qs, view, u"--xlsx"_qs, u"/tmp/列表.xlsx"_qs}, Today);
             QCOMPARE(workbook.error, QString());
@@ -60,6 +65,15 @@ private slots:
         QTest::addRow("xlsx with json") << base + QStringList{u"--xlsx"_qs, u"o.xlsx"_qs, u"--json"_qs}
                                         << u"--xlsx writes a workbook and cannot be combined with --json"_qs;
         QTest::addRow("xlsx without a name") << base + QStringList{u"--xlsx"_qs, QString()} << u"--xlsx needs a file name"_qs;
+        QTest::addRow("scheduled on returns")
+            << QStringList{u"--user"_qs, u"bob"_qs, u"--view"_qs, u"returns"_qs, u"--scheduled"_qs}
+            << u"--scheduled does not apply to --view returns"_qs;
+        QTest::addRow("platform on returns")
+            << QStringList{u"--user"_qs, u"bob"_qs, u"--view"_qs, u"returns"_qs, u"--platform"_qs, u"x"_qs}
+            << u"--platform does not apply to --view returns"_qs;
+        QTest::addRow("xlsx on flows") << QStringList{u"--user"_qs, u"bob"_qs, u"--view"_qs, u"flows"_qs,
+                                                      u"--xlsx"_qs, u"f.xlsx"_qs}
+                                       << u"--xlsx does not apply to --view flows"_qs;
         QTest::addRow("all on loans") << QStringList{u"--user"_qs, u"bob"_qs, u"--view"_qs, u"loans"_qs, u"--all"_qs}
                                       << u"--all does not apply to --view loans"_qs;
     }

@@ -90,7 +90,8 @@ private slots:
             menus << line;
         }
         QCOMPARE(menus, QStringList({
-                            u"munDacz 数据查看(&N) / mungk 总体概况 / munGZGL 借出明细 / munGsxx 每站统计 / myyl 每月一览"_qs,
+                            u"munDacz 数据查看(&N) / mungk 总体概况 / munGZGL 借出明细 / munGsxx 每站统计 / myyl 每月一览 / "
+                            "munSYFX 收益分析"_qs,
                             u"munXtsz 系统设置(&O) / xzjk 新增借款 / ptsz 平台设置 / munDwsz 单位信息 / feng - / "
                             "munGJL 工具栏 ✓ / munZTL 状态栏 ✓"_qs,
                             u"munYhgl 用户管理(&Y) / munMMXG 密码修改 / munBFSJ 备份数据 / munHFSJ 恢复数据"_qs,
@@ -102,8 +103,8 @@ private slots:
         const QList<QAction*> tools = toolbar()->actions();
         for (QAction* a : tools)
             buttons << (a->isSeparator() ? u"-"_qs : a->text());
-        QCOMPARE(buttons, QStringList({u"-"_qs, u"总体概况"_qs, u"借出明细"_qs, u"每站统计"_qs, u"每月一览"_qs, u"-"_qs,
-                                       u"计算器"_qs, u"记事本"_qs, u"退出"_qs}));
+        QCOMPARE(buttons, QStringList({u"-"_qs, u"总体概况"_qs, u"借出明细"_qs, u"每站统计"_qs, u"每月一览"_qs, u"收益分析"_qs,
+                                       u"-"_qs, u"计算器"_qs, u"记事本"_qs, u"退出"_qs}));
     }
 
     void viewCommands_data()
@@ -115,6 +116,7 @@ private slots:
         QTest::addRow("借出明细") << u"munGZGL"_qs << 2 << u"frmJCDA"_qs;
         QTest::addRow("每站统计") << u"munGsxx"_qs << 3 << u"frmJC"_qs;
         QTest::addRow("每月一览") << u"myyl"_qs << 4 << u"frm1GZGL"_qs;
+        QTest::addRow("收益分析") << u"munSYFX"_qs << 5 << u"frmSYFX"_qs;
     }
 
     void viewCommands()
@@ -277,7 +279,7 @@ private slots:
         if (from == u"menu")
             action(u"munTc"_qs)->trigger();
         else if (from == u"toolbar")
-            clickToolbarButton(8);
+            clickToolbarButton(9);
         else
             m_main->close();
         QCOMPARE(prompts().summary(), QStringList(u"question|确认要退出系统吗?|提示|information"_qs));
@@ -318,8 +320,8 @@ private slots:
         qputenv("PATH", bin.path().toLocal8Bit());
         const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
 
-        clickToolbarButton(6);
         clickToolbarButton(7);
+        clickToolbarButton(8);
         action(u"munXTBZ"_qs)->trigger();
         QCOMPARE(prompts().summary(),
                  QStringList({u"message|没有找到可用的计算器程序（已查找：gnome-calculator、kcalc、mate-calc、galculator、"
@@ -341,8 +343,8 @@ private slots:
         QVERIFY(help.open(QIODevice::WriteOnly));
         help.close();
         prompts().clear();
-        clickToolbarButton(6);
         clickToolbarButton(7);
+        clickToolbarButton(8);
         action(u"munXTBZ"_qs)->trigger();
         QCOMPARE(prompts().count(), 0);
         const auto startedLines = [&] {

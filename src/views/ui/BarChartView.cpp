@@ -62,6 +62,14 @@ void BarChartView::showChart(const views::BarChart& data)
     qDeleteAll(m_labels);
     m_labels.clear();
     m_shown.clear();
+    m_centres.clear();
+    m_low = 0;
+    m_high = 0;
+    if (!data.categories.isEmpty()) {
+        showCategories(data);
+        return;
+    }
+    m_barsPerCategory = int(data.series.size());
 
     double largest = 0;
     for (const views::BarSeries& s : data.series)
@@ -70,8 +78,6 @@ void BarChartView::showChart(const views::BarChart& data)
     m_values->setTitleText(inTenThousands ? QStringLiteral("万元") : QStringLiteral("元"));
     m_values->setLabelFormat(inTenThousands ? QStringLiteral("%.2f") : QStringLiteral("%.0f"));
 
-    m_low = 0;
-    m_high = 0;
     for (int i = 0; i < data.series.size(); ++i) {
         const views::BarSeries& s = data.series[i];
         const double value = inTenThousands ? std::round(s.value / TenThousand * 100) / 100 : std::round(s.value);
@@ -80,19 +86,48 @@ void BarChartView::showChart(const views::BarChart& data)
         set->setBorderColor(BarColours[i % BarColours.size()]);
         set->append(value);
         m_series->append(set);
-        m_shown.append(value);
-        m_low = std::min(m_low, value);
-        m_high = std::max(m_high, value);
-
-        auto* label = new QGraphicsSimpleTextItem(
-            inTenThousands ? QString::number(value, 'f', 2) : QString::number(qint64(value)), chart());
-        label->setBrush(Qt::black);
-        label->setZValue(10);
-        m_labels.append(label);
+        addValueLabel(value, -BarWidth / 2 + (i + 0.5) * BarWidth / data.series.size(),
+                      inTenThousands ? QString::number(value, 'f', 2) : QString::number(qint64(value)));
     }
     m_categories->setCategories({data.label});
     setValueRange(MinimumHeadroom);
     placeValueLabels();
+}
+
+void BarChartView::showCategories(const views::BarChart& data)
+{
+    const bool percent = data.unit == u"%";
+    m_values->setTitleText(percent ? QStringLiteral("%") : QStringLiteral("元"));
+    m_values->setLabelFormat(percent ? QStringLiteral("%.2f") : QStringLiteral("%.0f"));
+    m_barsPerCategory = int(data.series.size());
+    for (int k = 0; k < data.series.size(); ++k) {
+        auto* set = new QBarSet(data.series[k].legend);
+        set->setColor(BarColours[k % BarColours.size()]);
+        set->setBorderColor(BarColours[k % BarColours.size()]);
+        for (int c = 0; c < data.categories.size(); ++c) {
+            const double raw = data.values.value(k).value(c);
+            const double value = percent ? std::round(raw * 100) / 100 : std::round(raw);
+            set->append(value);
+            addValueLabel(value, c - BarWidth / 2 + (k + 0.5) * BarWidth / data.series.size(),
+                          percent ? QString::number(value, 'f', 2) : QString::number(qint64(value)));
+        }
+        m_series->append(set);
+    }
+    m_categories->setCategories(data.categories);
+    setValueRange(MinimumHeadroom);
+    placeValueLabels();
+}
+
+void BarChartView::addValueLabel(double value, double centre, const QString& text)
+{
+    m_shown.append(value);
+    m_centres.append(centre);
+    m_low = std::min(m_low, value);
+    m_high = std::max(m_high, value);
+    auto* label = new QGraphicsSimpleTextItem(text, chart());
+    label->setBrush(Qt::black);
+    label->setZValue(10);
+    m_labels.append(label);
 }
 
 // The value range from the lowest to the highest bar, with headroomShare of the span left
@@ -119,7 +154,8 @@ void BarChartView::placeValueLabels()
     m_placing = true;
     const int count = int(m_labels.size());
     const QRectF plot = chart()->plotArea();
-    const double slot = plot.width() * BarWidth / count;
+    const int categories = std::max(1, count / std::max(1, m_barsPerCategory));
+    const double slot = plot.width() / categories * BarWidth / std::max(1, m_barsPerCategory);
 
     // The largest font in which every label fits beside its neighbours; upright otherwise.
     QFont font = this->font();
@@ -146,8 +182,7 @@ void BarChartView::placeValueLabels()
     for (int i = 0; i < count; ++i) {
         QGraphicsSimpleTextItem* label = m_labels[i];
         label->setFont(font);
-        const double centre = -BarWidth / 2 + (i + 0.5) * BarWidth / count;
-        const QPointF end = chart()->mapToPosition(QPointF(centre, m_shown[i]), m_series);
+        const QPointF end = chart()->mapToPosition(QPointF(m_centres[i], m_shown[i]), m_series);
         const QRectF box = label->boundingRect();
         const bool below = m_shown[i] < 0;
         if (upright) {

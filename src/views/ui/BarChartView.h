@@ -12,7 +12,8 @@ class QValueAxis;
 
 // MSChart1: a 2-D bar chart with the legend on top, one bar set per series (its legend is the
 // series' short name), the value above each bar and the chart's label as the category.
-// Built once; showChart() replaces the bar sets.
+// Built once; showChart() replaces the bar sets. A chart with categories compares its series
+// side by side in each category (rates in percent with two decimals when its unit is "%").
 //
 // Values are whole yuan as plain digits, or 万元 with two decimals once the largest passes
 // 100,000; the value axis' title names the unit. The value labels are drawn by the view, not by
@@ -35,6 +36,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void showCategories(const views::BarChart& chart);
+    void addValueLabel(double value, double centre, const QString& text);
     void placeValueLabels();
     void setValueRange(double headroomShare);
 
@@ -42,7 +45,9 @@ private:
     QBarCategoryAxis* m_categories = nullptr;
     QValueAxis* m_values = nullptr;
     QList<QGraphicsSimpleTextItem*> m_labels;
-    QVector<double> m_shown; // the bars' values in the axis' unit
+    QVector<double> m_shown;   // the bars' values in the axis' unit
+    QVector<double> m_centres; // the bars' middles on the category axis
+    int m_barsPerCategory = 1;
     double m_low = 0;
     double m_high = 0;
     bool m_placing = false;

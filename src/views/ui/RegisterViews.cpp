@@ -3,6 +3,7 @@
 #include "views/ui/LoanListWindow.h"
 #include "views/ui/MonthlyWindow.h"
 #include "views/ui/OverviewWindow.h"
+#include "views/ui/ReturnsWindow.h"
 #include "views/ui/StatisticsWindow.h"
 #include "windowkit/ViewMakers.h"
 
@@ -30,4 +31,5 @@ void registerViews()
     setViewMaker(QStringLiteral("frmJCDA"), &makeLoaded<LoanListWindow>);
     setViewMaker(QStringLiteral("frmJC"), &makeLoaded<StatisticsWindow>);
     setViewMaker(QStringLiteral("frm1GZGL"), &makeLoaded<MonthlyWindow>);
+    setViewMaker(QStringLiteral("frmSYFX"), &makeLoaded<ReturnsWindow>);
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "views/ui/ListViewWindow.h"
+
+class BarChartView;
+class QComboBox;
+
+// What each platform really earned (frmSYFX, 收益分析): the totals row, then one row per platform
+// name the loans carry, with the money-weighted rates to date and as scheduled; above the list,
+// the chart of 实际年化 against 加权年化 for the platforms with the most principal out.
+// Combo1 narrows the list to the totals and one platform.
+class ReturnsWindow : public ListViewWindow {
+    Q_OBJECT
+public:
+    explicit ReturnsWindow(QWidget* parent = nullptr);
+
+    void refill() override;
+    BarChartView* chart() const { return m_chart; }
+
+protected:
+    bool mayPopUpRowMenu() const override { return false; } // no row actions here
+
+private:
+    void fill(const QString& keptKey);
+
+    BarChartView* m_chart = nullptr;
+    QComboBox* m_platforms = nullptr;
+};

@@ -1,0 +1,235 @@
+#include "base/NumberText.h"
+#include "views/Returns.h"
+#include "views/Xirr.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <tuple>
+
+using namespace views;
+using namespace views::returns;
+
+namespace {
+
+const QDate Start(2021, 1, 1);
+
+using Days = QVector<QPair<int, double>>; // (days after Start, amount)
+
+QVector<xirr::Flow> flowsOf(const Days& days)
+{
+    QVector<xirr::Flow> out;
+    for (const auto& [day, amount] : days)
+        out.append({Start.addDays(day), amount});
+    return out;
+}
+
+QString flowText(const CashFlow& f)
+{
+    return f.date.toString(u"yyyy-MM-dd"_qs) + u' ' + QString::number(f.cents) + u' ' + kindText(f.kind) + u' '
+        + QString::number(f.loan);
+}
+
+QStringList flowTexts(const QVector<CashFlow>& flows)
+{
+    QStringList out;
+    for (const CashFlow& f : flows)
+        out << flowText(f);
+    return out;
+}
+
+Loan loan(int id, const QString& platform, const QDate& lent, qint64 cents, qint64 principalReceived, qint64 rate,
+          const QDate& due)
+{
+    return {id, platform, lent, cents, principalReceived, rate, due};
+}
+
+// A ledger with every kind of row: a loan half repaid with a reward, one sold on with its
+// remaining instalments marked 转, one never repaid, and one whose platform and rows are gone.
+Input ledger()
+{
+    Input in;
+    in.today = QDate(2022, 1, 1);
+    in.loans = {
+        loan(1, u"人人贷"_qs, QDate(2021, 1, 1), 1200000, 600000, 1200, QDate(2021, 12, 1)),
+        loan(2, u"人人贷"_qs, QDate(2021, 3, 1), 500000, 500000, 1000, QDate(2022, 3, 1)),
+        loan(3, u"拍拍贷"_qs, QDate(2021, 6, 1), 100000, 0, 900, QDate(2021, 12, 1)),
+        loan(4, u"已删平台"_qs, QDate(2021, 2, 1), 300000, 100000, 800, QDate(2021, 8, 1)),
+    };
+    in.instalments = {
+        {1, QDate(2021, 7, 1), 660000, u"是"_qs, u"1/2"_qs},
+        {1, QDate(2022, 2, 1), 660000, u"否"_qs, u"2/2"_qs},
+        {1, QDate(2021, 1, 1), 5000, u"奖"_qs, u"奖励"_qs},
+        {2, QDate(2021, 9, 1), 10000, u"是"_qs, u"1/3"_qs},
+        {2, QDate(2021, 12, 1), 10000, u"转"_qs, u"2/3"_qs},
+        {2, QDate(2022, 3, 1), 510000, u"转"_qs, u"3/3"_qs},
+        {2, QDate(2021, 10, 15), 495000, u"是"_qs, u"0/0"_qs},
+        {3, QDate(2021, 12, 1), 104500, u"否"_qs, u"1/1"_qs},
+        {99, QDate(2021, 5, 1), 123400, u"是"_qs, u"1/1"_qs}, // a row whose loan is gone
+    };
+    return in;
+}
+
+} // namespace
+
+class TestReturns : public QObject {
+    Q_OBJECT
+private slots:
+    void solver_data()
+    {
+        QTest::addColumn<Days>("flows");
+        QTest::addColumn<bool>("hasRate");
+        QTest::addColumn<double>("expected");
+
+        QTest::addRow("a loan repaid at its nominal rate") << Days{{0, -10000}, {365, 11000}} << true << 0.1;
+        {
+            // Three instalments priced at 12 %: the rate comes back.
+            Days d{{31, 3000}, {59, 3000}, {90, 3000}};
+            double price = 0;
+            for (const auto& [day, amount] : d)
+                price += amount / std::pow(1.12, day / 365.0);
+            d.prepend({0, -price});
+            QTest::addRow("instalments priced at a rate") << d << true << 0.12;
+        }
+        {
+            // A platform that stopped paying: a year of small instalments on a large sum, priced
+            // at -90 %, where Newton's steps from 10 % overshoot past -100 %.
+            Days d;
+            double price = 0;
+            for (int month = 1; month <= 12; ++month) {
+                d << qMakePair(month * 30, 10.0);
+                price += 10.0 / std::pow(0.1, month * 30 / 365.0);
+            }
+            d.prepend({0, -price});
+            QTest::addRow("a heavy loss over instalments") << d << true << -0.9;
+        }
+        QTest::addRow("money out, nothing back") << Days{{0, -100}, {30, -50}} << true << -1.0;
+        QTest::addRow("money out, zero back") << Days{{0, -100}, {30, 0}} << true << -1.0;
+        QTest::addRow("no money out") << Days{{0, 100}, {30, 5}} << false << 0.0;
+        QTest::addRow("no flows") << Days{} << false << 0.0;
+        QTest::addRow("one day") << Days{{0, -10000}, {1, 10001}} << true << std::pow(1.0001, 365) - 1;
+        QTest::addRow("fifty years") << Days{{0, -100}, {50 * 365, 100 * std::pow(1.05, 50)}} << true << 0.05;
+        {
+            Days d;
+            for (int i = 0; i < 500; ++i)
+                d << qMakePair(0, -20.0) << qMakePair(365, 21.6);
+            QTest::addRow("many flows on each of two days") << d << true << 0.08;
+        }
+        QTest::addRow("same-day flows net out") << Days{{0, -1000}, {0, 200}, {365, 880}} << true << 0.1;
+        QTest::addRow("half lost") << Days{{0, -1000}, {365, 500}} << true << -0.5;
+        QTest::addRow("nearly all lost") << Days{{0, -100}, {365, 0.01}} << true << -0.9999;
+        QTest::addRow("money back first") << Days{{0, 100}, {365, -110}} << true << 0.1;
+        QTest::addRow("a rate far from the start") << Days{{0, -1}, {365, 501}} << true << 500.0;
+        QTest::addRow("no root") << Days{{0, -100}, {365, 200}, {730, -150}} << false << 0.0;
+        QTest::addRow("beyond 1000") << Days{{0, -1}, {1, 2}} << false << 0.0;
+    }
+
+    void solver()
+    {
+        QFETCH(Days, flows);
+        QFETCH(bool, hasRate);
+        QFETCH(double, expected);
+        const xirr::Rate rate = xirr::solve(flowsOf(flows));
+        QCOMPARE(rate.value.has_value(), hasRate);
+        if (hasRate) {
+            QVERIFY2(std::abs(*rate.value - expected) < 1e-9,
+                     qPrintable(QString::number(*rate.value, 'g', 17) + u" != "_qs + QString::number(expected, 'g', 17)));
+            QVERIFY(rate.reason.isEmpty());
+        } else {
+            QVERIFY(!rate.reason.isEmpty());
+        }
+    }
+
+    void cashFlows_data()
+    {
+        QTest::addColumn<int>("basis");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::addRow("to date, one platform")
+            << int(Basis::ToDate) << u"人人贷"_qs
+            << QStringList{u"2021-01-01 -1200000 借出 1"_qs, u"2021-01-01 5000 奖励 1"_qs,
+                           u"2021-03-01 -500000 借出 2"_qs,  u"2021-07-01 660000 回款 1"_qs,
+                           u"2021-09-01 10000 回款 2"_qs,    u"2021-10-15 495000 转让 2"_qs,
+                           u"2022-01-01 600000 待收本金 1"_qs};
+        QTest::addRow("as scheduled, one platform")
+            << int(Basis::Scheduled) << u"人人贷"_qs
+            << QStringList{u"2021-01-01 -1200000 借出 1"_qs, u"2021-01-01 5000 奖励 1"_qs,
+                           u"2021-03-01 -500000 借出 2"_qs,  u"2021-07-01 660000 回款 1"_qs,
+                           u"2021-09-01 10000 回款 2"_qs,    u"2021-10-15 495000 转让 2"_qs,
+                           u"2022-02-01 660000 待收 1"_qs};
+        // An overdue open instalment still counts on its due date.
+        QTest::addRow("as scheduled, overdue")
+            << int(Basis::Scheduled) << u"拍拍贷"_qs
+            << QStringList{u"2021-06-01 -100000 借出 3"_qs, u"2021-12-01 104500 待收 3"_qs};
+        QTest::addRow("a loan without its rows")
+            << int(Basis::ToDate) << u"已删平台"_qs
+            << QStringList{u"2021-02-01 -300000 借出 4"_qs, u"2022-01-01 200000 待收本金 4"_qs};
+        QTest::addRow("every platform, to date")
+            << int(Basis::ToDate) << QString()
+            << QStringList{u"2021-01-01 -1200000 借出 1"_qs, u"2021-01-01 5000 奖励 1"_qs,
+                           u"2021-02-01 -300000 借出 4"_qs,  u"2021-03-01 -500000 借出 2"_qs,
+                           u"2021-06-01 -100000 借出 3"_qs,  u"2021-07-01 660000 回款 1"_qs,
+                           u"2021-09-01 10000 回款 2"_qs,    u"2021-10-15 495000 转让 2"_qs,
+                           u"2022-01-01 600000 待收本金 1"_qs, u"2022-01-01 100000 待收本金 3"_qs,
+                           u"2022-01-01 200000 待收本金 4"_qs};
+    }
+
+    void cashFlows()
+    {
+        QFETCH(int, basis);
+        QFETCH(QString, platform);
+        QFETCH(QStringList, expected);
+        const auto got = flows(ledger(), Basis(basis), platform.isEmpty() ? std::nullopt : std::optional(platform));
+        QCOMPARE(flowTexts(got), expected);
+    }
+
+    // The list: totals first, then the platforms in the order of their first loans, each with
+    // the rates of its own flows.
+    void table()
+    {
+        const Input in = ledger();
+        const Result result = compute(in);
+        const ViewTable& t = result.table;
+        QCOMPARE(t.rowCount(), 4);
+        QStringList names;
+        for (const QStringList& row : t.rows)
+            names << row[Platform];
+        QCOMPARE(names, (QStringList{u"合  计"_qs, u"人人贷"_qs, u"拍拍贷"_qs, u"已删平台"_qs}));
+        QCOMPARE(t.rows[1].mid(Lent, 3), (QStringList{u"17000.00"_qs, u"11700.00"_qs, u"6000.00"_qs}));
+        QCOMPARE(t.rows[0].mid(Lent, 3), (QStringList{u"21000.00"_qs, u"11700.00"_qs, u"9000.00"_qs}));
+        QCOMPARE(t.rows[1][MeanRate], u"11.00%"_qs);
+        QCOMPARE(t.rows[0][MeanRate], u"9.75%"_qs);
+        // 12 % on 12000 for 334 days, 10 % on 5000 for 365 days.
+        const double weighted = (12.0 * 12000 * 334 + 10.0 * 5000 * 365) / (12000.0 * 334 + 5000.0 * 365);
+        QCOMPARE(t.rows[1][WeightedRate], QString::number(weighted, 'f', 2) + u'%');
+        for (int r = 0; r < t.rowCount(); ++r) {
+            const auto platform = r == 0 ? std::nullopt : std::optional(t.rows[r][Platform]);
+            for (auto [basis, text, value] : {std::tuple{Basis::ToDate, ActualRate, ActualValue},
+                                              std::tuple{Basis::Scheduled, ScheduledRate, ScheduledValue}}) {
+                const xirr::Rate rate = rateOf(flows(in, basis, platform));
+                QVERIFY(rate.value);
+                QVERIFY(std::abs(t.rows[r][value].toDouble() - *rate.value) < 1e-12);
+                QCOMPARE(t.rows[r][text], NumberText::amount(*rate.value * 100) + u'%');
+            }
+        }
+        QVERIFY(t.columns[ActualValue].hidden() && t.columns[ScheduledValue].hidden());
+        // The chart: the platforms by principal out, the two rates in percent.
+        QCOMPARE(result.chart.categories, (QStringList{u"人人贷"_qs, u"已删平台"_qs, u"拍拍贷"_qs}));
+        QCOMPARE(result.chart.values.size(), 2);
+        QCOMPARE(result.chart.values[0][0], t.rows[1][ActualRate].chopped(1).toDouble());
+    }
+
+    void emptyLedger()
+    {
+        Input in;
+        in.today = QDate(2022, 1, 1);
+        const ViewTable t = compute(in).table;
+        QCOMPARE(t.rowCount(), 1);
+        QCOMPARE(t.rows[0], (QStringList{u"合  计"_qs, u"0.00"_qs, u"0.00"_qs, u"0.00"_qs, u"0"_qs, QString(),
+                                         QString(), QString(), QString(), QString()}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReturns)
+#include "tst_returns.moc"
