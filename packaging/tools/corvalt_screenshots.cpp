@@ -1,8 +1,8 @@
 // corvalt-screenshots: pictures of the real windows on a made-up ledger, for the user's manual
-// and the AppStream metainfo, and the program icon in the icon theme's sizes. Run by
-// scripts/screenshots.sh against a scratch server.
+// (the AppStream metainfo shows three of them), and the program icon in the icon theme's sizes.
+// Run by scripts/screenshots.sh against a scratch server.
 //
-//   corvalt-screenshots --user NAME --today YYYY-MM-DD --manual DIR --metainfo DIR --icons DIR
+//   corvalt-screenshots --user NAME --today YYYY-MM-DD --manual DIR --icons DIR
 #include "LedgerGenerator.h"
 
 #include "accounts/ui/LoginWindow.h"
@@ -22,12 +22,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHash>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -36,12 +38,38 @@ using namespace Qt::StringLiterals;
 
 bool g_failed = false;
 
-// Screenshots of user-interface pictures compress well as PNG with the most effort.
-void save(const QImage& image, const QString& folder, const QString& name)
+// The 256 colours that cover most pixels. A window's picture is mostly flat areas and gradient
+// steps; only the edges of its text fall between them, and they go to the nearest one.
+QList<QRgb> commonestColours(const QImage& image)
+{
+    QHash<QRgb, qsizetype> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[line[x]];
+    }
+    QList<std::pair<qsizetype, QRgb>> byCount;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        byCount.append({it.value(), it.key()});
+    std::sort(byCount.begin(), byCount.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<QRgb> palette;
+    for (qsizetype i = 0; i < byCount.size() && i < 256; ++i)
+        palette.append(byCount[i].second);
+    return palette;
+}
+
+// Kept small: screenshots in 256 colours of their own (a fraction of the size, hardly a
+// difference to see); the icons keep their full colour and transparency.
+void save(const QImage& image, const QString& folder, const QString& name, bool palette = true)
 {
     QDir().mkpath(folder);
     const QString path = folder + u'/' + name;
-    if (!image.save(path, "PNG", 0)) {
+    QImage stored = image;
+    if (palette) {
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        stored = rgb.convertToFormat(QImage::Format_Indexed8, commonestColours(rgb), Qt::ThresholdDither);
+    }
+    if (!stored.save(path, "PNG", 0)) {
         std::fprintf(stderr, "corvalt-screenshots: cannot write %s\n", qPrintable(path));
         g_failed = true;
         return;
@@ -77,16 +105,14 @@ int main(int argc, char* argv[])
         const qsizetype i = args.indexOf(u"--"_s + name);
         return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
     };
-    const QString user = option(u"user"_s), manual = option(u"manual"_s), metainfo = option(u"metainfo"_s),
-                  icons = option(u"icons"_s);
+    const QString user = option(u"user"_s), manual = option(u"manual"_s), icons = option(u"icons"_s);
     const QDate today = NumberText::parseDate(option(u"today"_s));
-    if (user.isEmpty() || manual.isEmpty() || metainfo.isEmpty() || icons.isEmpty() || !today.isValid()) {
-        std::fputs("usage: corvalt-screenshots --user NAME --today YYYY-MM-DD --manual DIR --metainfo DIR --icons DIR\n",
-                   stderr);
+    if (user.isEmpty() || manual.isEmpty() || icons.isEmpty() || !today.isValid()) {
+        std::fputs("usage: corvalt-screenshots --user NAME --today YYYY-MM-DD --manual DIR --icons DIR\n", stderr);
         return 2;
     }
     for (int side : {16, 24, 32, 48, 64, 128, 256})
-        save(Artwork::programIconImage(side), icons, u"%1.png"_s.arg(side));
+        save(Artwork::programIconImage(side), icons, u"%1.png"_s.arg(side), false);
 
     QTemporaryDir programFolder;
     ProgramFolder::setPath(programFolder.path());
@@ -126,10 +152,7 @@ int main(int argc, char* argv[])
         }
         if (QMdiSubWindow* child = main.mdiArea()->activeSubWindow())
             child->showMaximized();
-        const QImage image = shot(&main);
-        save(image, manual, QLatin1String(view.file));
-        if (view.file == std::string_view("overview.png") || view.file == std::string_view("statistics.png"))
-            save(image, metainfo, QLatin1String(view.file));
+        save(shot(&main), manual, QLatin1String(view.file));
     }
 
     LoanEntryWindow loan(&main);
@@ -141,8 +164,6 @@ int main(int argc, char* argv[])
         method->setCurrentIndex(2);
     typeInto(&loan, u"txtJSSJ"_s, u"12"_s);
     typeInto(&loan, u"txtZGXM"_s, u"20000"_s);
-    const QImage entry = shot(&loan);
-    save(entry, manual, u"loan-entry.png"_s);
-    save(entry, metainfo, u"loan-entry.png"_s);
+    save(shot(&loan), manual, u"loan-entry.png"_s);
     return g_failed ? 1 : 0;
 }
