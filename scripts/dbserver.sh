@@ -56,7 +56,7 @@ client_as() {
     "$mariadb" --no-defaults --protocol=socket --socket="$socket" --default-character-set=utf8mb4 \
         -u"$1" "${@:2}"
 }
-with_password() { MYSQL_PWD=$db_password client_as "$db_user"; }
+with_password() { MYSQL_PWD=$db_password client_as "$db_user" "$@"; }
 
 # Ours only when the pid file names a mariadbd working on this data folder: a pid file left
 # behind by a crash may name any process by now.
