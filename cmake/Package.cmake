@@ -3,7 +3,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME corvalt)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Corvalt developers")
-set(CPACK_PACKAGE_CONTACT "Corvalt developers <dev@corvalt.local>")
+set(CPACK_PACKAGE_CONTACT ${CORVALT_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 # Debuggable in the build tree, stripped in the package.

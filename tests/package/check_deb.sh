@@ -41,7 +41,7 @@ for program in bin/corvalt bin/corvalt-calc bin/corvalt-report bin/corvalt-backu
 done
 
 # lintian: errors fail the test; the warnings it gives are printed.
-lintian --no-tag-display-limit "$deb" >"$scratch/lintian" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" >"$scratch/lintian" 2>&1 || true
 cat "$scratch/lintian"
 ! grep -q '^E: ' "$scratch/lintian" || fail "lintian reports errors"
 echo "package checked: $(basename "$deb")"
