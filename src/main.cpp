@@ -29,6 +29,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvalt"));
     QApplication::setApplicationVersion(QStringLiteral(CORVALT_VERSION));
+    // The desktop entry the window belongs to (its icon and name in a Wayland session's panels).
+    QApplication::setDesktopFileName(QStringLiteral("org.corvalt.Corvalt"));
     ChineseInterface::install();
     MessageBoxPrompts messageBoxes;
     setPrompts(&messageBoxes);

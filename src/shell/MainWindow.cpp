@@ -29,8 +29,8 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
-#include <QUrl>
 #include <QToolBar>
+#include <QUrl>
 
 namespace {
 
