@@ -402,8 +402,8 @@ private slots:
         // A browser that cannot open it: the user is told which file it was.
         browserAnswers = false;
         action(u"munXTBZ"_qs)->trigger();
-        QCOMPARE(prompts().summary(),
-                 QStringList(u"message|无法在浏览器中打开使用手册 %1。|提示|warning"_qs.arg(QFileInfo(manual).absoluteFilePath())));
+        const QString told = u"message|无法在浏览器中打开使用手册 %1。|提示|warning"_qs;
+        QCOMPARE(prompts().summary(), QStringList(told.arg(QFileInfo(manual).absoluteFilePath())));
     }
 
     void aboutBox()
