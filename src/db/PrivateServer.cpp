@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -32,6 +33,21 @@ bool answers()
     } catch (const DbError&) {
         return false;
     }
+}
+
+// A server process of this folder runs (it may still refuse connections: being set up, a driver
+// registration gone): the pid file names a live mariadbd.
+bool serverProcessRuns()
+{
+    QFile pidFile(folder() + QStringLiteral("/run/mysqld.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    const qint64 pid = pidFile.readAll().trimmed().toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return false;
+    QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+    return name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "mariadbd";
 }
 
 struct HelperRun {
@@ -102,13 +118,16 @@ Start ensureRunning()
     Start start;
     if (helperPath().isEmpty() || !settingsNameThePrivateServer() || answers())
         return start;
+    // A server that runs already is someone else's to stop (scripts/dbserver.sh, an earlier
+    // session): the helper only sets up what it lacks.
+    const bool wasRunning = serverProcessRuns();
     const HelperRun run = runHelper(QStringLiteral("start"), kStartTimeoutMs);
     if (run.exitCode != 0) {
         start.ok = false;
         start.message = failureMessage(run.exitCode, run.errorOutput);
         return start;
     }
-    start.startedHere = true;
+    start.startedHere = !wasRunning;
     return start;
 }
 

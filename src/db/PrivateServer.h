@@ -29,6 +29,7 @@ QString folder();
 bool settingsNameThePrivateServer();
 
 // Connects once; when that fails and the server is the private one, runs the helper's start.
+// startedHere only when no server process of the folder ran before.
 Start ensureRunning();
 // Runs the helper's stop-if-idle: for a server ensureRunning() started.
 void stopIfIdle();

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -89,6 +91,35 @@ private slots:
             PrivateServer::stopIfIdle();
         QCOMPARE(helperRuns(),
                  started ? QStringList({u"start "_qs + m_home, u"stop-if-idle "_qs + m_home}) : QStringList());
+    }
+
+    // A server that runs but does not let the program in (a driver registration gone): the
+    // helper mends it, and the program leaves the server running at its end.
+    void aRunningServerIsLeftRunning()
+    {
+        // A process that the system calls mariadbd, named by the folder's pid file.
+        const QString fake = m_dir.filePath(u"mariadbd"_qs);
+        QFile::remove(fake);
+        QVERIFY(QFile::copy(u"/bin/sleep"_qs, fake));
+        QProcess server;
+        server.start(fake, {u"60"_qs});
+        QVERIFY(server.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            server.kill();
+            server.waitForFinished();
+            QFile::remove(m_home + u"/run/mysqld.pid"_qs);
+        });
+        QVERIFY(QDir().mkpath(m_home + u"/run"_qs));
+        QFile pidFile(m_home + u"/run/mysqld.pid"_qs);
+        QVERIFY(pidFile.open(QIODevice::WriteOnly));
+        pidFile.write(QByteArray::number(server.processId()) + '\n');
+        pidFile.close();
+
+        writeHelper(0, "Private database running");
+        const PrivateServer::Start start = PrivateServer::ensureRunning();
+        QVERIFY(start.ok);
+        QVERIFY(!start.startedHere);
+        QCOMPARE(helperRuns(), QStringList(u"start "_qs + m_home));
     }
 
     void whatTheUserIsTold_data()
