@@ -5,15 +5,26 @@
 #                               set the account, provision the template database, register the
 #                               ODBC driver and write the connection settings file
 #   scripts/dbserver.sh stop    stop the server
+#   scripts/dbserver.sh stop-if-idle
+#                               stop the server unless a client is connected to it
 #
 # The folder is $CORVALT_HOME, by default ${XDG_DATA_HOME:-~/.local/share}/corvalt.
 # The server listens on a Unix socket in that folder only. The account comes from
 # CORVALT_DB_USER / CORVALT_DB_PASSWORD (defaults: root / qv4815062); an account other than
 # root is created, with every privilege, when the folder is first set up.
+#
+# The installed program runs this same script from <prefix>/libexec/corvalt; it then takes the
+# template database and the driver description from <prefix>/share/corvalt. A package that a
+# step needs and that is missing ends the script with status 3 and names the Debian package.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
+if [ -f "$root/db/schema.sql" ]; then
+    datafiles=$root/db
+else
+    datafiles=$(cd "$here/../../share/corvalt" && pwd)
+fi
 home=${CORVALT_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/corvalt}
 case $home in /*) ;; *) home=$PWD/$home ;; esac
 db_user=${CORVALT_DB_USER:-root}
@@ -35,8 +46,8 @@ find_program() {
     for dir in /usr/sbin /usr/bin /usr/libexec /usr/local/sbin /usr/local/bin /sbin /bin; do
         [ -x "$dir/$1" ] && { echo "$dir/$1"; return 0; }
     done
-    echo "$1 is not installed (Debian package $2); scripts/deps.sh installs it" >&2
-    return 1
+    echo "$1 is not installed (Debian package $2)" >&2
+    return 3
 }
 
 # SQL goes in on stdin, never on the command line, where other users could read it. The schema
@@ -45,7 +56,7 @@ client_as() {
     "$mariadb" --no-defaults --protocol=socket --socket="$socket" --default-character-set=utf8mb4 \
         -u"$1" "${@:2}"
 }
-with_password() { MYSQL_PWD=$db_password client_as "$db_user"; }
+with_password() { MYSQL_PWD=$db_password client_as "$db_user" "$@"; }
 
 # Ours only when the pid file names a mariadbd working on this data folder: a pid file left
 # behind by a crash may name any process by now.
@@ -139,6 +150,23 @@ stop_server() {
     rm -f "$pidfile"
 }
 
+# The sessions other than this one and the server's own threads; empty when the server cannot
+# be asked.
+client_count() {
+    echo "select count(*) from information_schema.processlist where id <> connection_id()
+        and command <> 'Daemon' and user <> 'system user';" | with_password -N 2>/dev/null
+}
+
+# Used by the program when it ends after starting the server itself: the last client to go
+# stops it, one still connected (another program, a report) keeps it running.
+stop_if_idle() {
+    server_running || return 0
+    local count
+    count=$(client_count) || return 0
+    [ "$count" = 0 ] && stop_server
+    return 0
+}
+
 # The password as its mysql_native_password hash, computed by the server from the password's
 # hexadecimal form: the password itself never appears in an SQL text, so no quote or backslash
 # in it can change the statement.
@@ -179,7 +207,7 @@ SQL
     fi
 }
 
-provision() { with_password <"$root/db/schema.sql"; }
+provision() { with_password <"$datafiles/schema.sql"; }
 
 # Replaces a file only when its content changes, and then whole (written aside, renamed):
 # programs connecting at that moment read either the old or the new file, never half of one.
@@ -194,10 +222,10 @@ install_file() {
 register_driver() {
     local lib
     lib=$(dpkg -L odbc-mariadb 2>/dev/null | grep -m1 '/libmaodbc\.so$' || true)
-    [ -n "$lib" ] || { echo "MariaDB Connector/ODBC (odbc-mariadb) is not installed" >&2; exit 1; }
+    [ -n "$lib" ] || { echo "MariaDB Connector/ODBC is not installed (Debian package odbc-mariadb)" >&2; exit 3; }
     # The same registration as driversetup's, from the same description, with the library
     # where the package put it.
-    sed "s|@DRIVERSETUP_ODBC_LIBDIR@/libmaodbc.so|$lib|" "$root/db/odbc-driver.ini.in" | install_file "$odbcdir/odbcinst.ini"
+    sed "s|@DRIVERSETUP_ODBC_LIBDIR@/libmaodbc.so|$lib|" "$datafiles/odbc-driver.ini.in" | install_file "$odbcdir/odbcinst.ini"
     [ -f "$odbcdir/odbc.ini" ] || : >"$odbcdir/odbc.ini"
 }
 
@@ -254,5 +282,9 @@ case "${1:-start}" in
         echo "Private database running at $socket (settings: $settings)"
         ;;
     stop) stop_server ;;
-    *) echo "usage: $0 start|stop" >&2; exit 2 ;;
+    stop-if-idle)
+        mariadb=$(find_program mariadb mariadb-client-core)
+        stop_if_idle
+        ;;
+    *) echo "usage: $0 start|stop|stop-if-idle" >&2; exit 2 ;;
 esac

@@ -10,6 +10,7 @@ packages=(
     qtkeychain-qt6-dev libsodium-dev libquazip1-qt6-dev libreoffice-calc-nogui
     mariadb-server-core mariadb-client-core mariadb-client zlib1g-dev unixodbc unixodbc-dev odbc-mariadb
     qt6-translations-l10n xvfb xauth fonts-noto-cjk
+    dpkg-dev lintian desktop-file-utils appstream xdotool
 )
 
 missing=()

@@ -1,8 +1,10 @@
 #include "StartUp.h"
+#include "TerminationSignal.h"
 #include "backup/ui/BackupActions.h"
 #include "base/ProgramFolder.h"
 #include "base/Prompts.h"
 #include "base/SingleInstance.h"
+#include "db/PrivateServer.h"
 #include "windowkit/ChineseInterface.h"
 #include "windowkit/MessageBoxPrompts.h"
 
@@ -27,6 +29,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvalt"));
     QApplication::setApplicationVersion(QStringLiteral(CORVALT_VERSION));
+    // The desktop entry the window belongs to (its icon and name in a Wayland session's panels).
+    QApplication::setDesktopFileName(QStringLiteral("org.corvalt.Corvalt"));
     ChineseInterface::install();
     MessageBoxPrompts messageBoxes;
     setPrompts(&messageBoxes);
@@ -36,9 +40,18 @@ int main(int argc, char* argv[])
         prompts().message(nullptr, QStringLiteral("程序已经运行！"), QStringLiteral("错误！"), Prompts::Icon::Stop);
         return 1;
     }
+    // Installed and started from the menu, nothing has started the database server yet.
+    const PrivateServer::Start server = PrivateServer::ensureRunning();
+    if (!server.ok) {
+        prompts().message(nullptr, server.message, QStringLiteral("错误！"), Prompts::Icon::Stop);
+        return 1;
+    }
+    TerminationSignal::quitEventLoopOnSignal();
     StartUp::showFirstWindow();
     const int status = app.exec();
     // However the program was ended: a session that changed the ledger leaves a backup.
     BackupActions::backUpAtProgramEnd();
+    if (server.startedHere)
+        PrivateServer::stopIfIdle();
     return status;
 }

@@ -10,6 +10,7 @@
 namespace {
 
 QString g_folder;
+QString g_sharedFolder;
 
 // The resource files the windows need, written into the folder when missing.
 struct StoredFile {
@@ -67,6 +68,22 @@ QString file(const QString& relative)
 {
     const QString p = path();
     return p.endsWith(u'/') ? p + relative : p + u'/' + relative;
+}
+
+QString sharedDataPath()
+{
+    if (!g_sharedFolder.isEmpty())
+        return g_sharedFolder;
+    const QString programDir = QCoreApplication::applicationDirPath();
+    if (programDir.isEmpty())
+        return {};
+    const QFileInfo shared(programDir + QStringLiteral("/../share/corvalt"));
+    return shared.isDir() ? shared.canonicalFilePath() : QString();
+}
+
+void setSharedDataPath(const QString& folder)
+{
+    g_sharedFolder = folder;
 }
 
 bool prepare()

@@ -20,4 +20,11 @@ QString settingsFilePath();
 // The path of a file under the folder, e.g. file("bg/bg1.jpg").
 QString file(const QString& relative);
 
+// What an installed program brings along and never changes (the user's manual, the template
+// database): <prefix>/share/corvalt beside <prefix>/bin; empty when the program does not run
+// from an installed layout (a build tree).
+QString sharedDataPath();
+// Tests point the program at another shared folder; an empty path restores the lookup.
+void setSharedDataPath(const QString& folder);
+
 } // namespace ProgramFolder

@@ -3,11 +3,18 @@
 #include "base/ProgramFolder.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace DesktopPrograms {
+
+namespace {
+UrlOpener g_urlOpener;
+} // namespace
 
 QStringList candidates(Kind kind)
 {
@@ -46,6 +53,27 @@ QString helpFile()
     return {};
 }
 
+QString manualFile()
+{
+    const QString shared = ProgramFolder::sharedDataPath();
+    if (shared.isEmpty())
+        return {};
+    const QFileInfo manual(shared + QStringLiteral("/manual/index.html"));
+    return manual.isFile() ? manual.absoluteFilePath() : QString();
+}
+
+bool openInBrowser(const QUrl& url)
+{
+    return g_urlOpener ? g_urlOpener(url) : QDesktopServices::openUrl(url);
+}
+
+UrlOpener setUrlOpener(UrlOpener opener)
+{
+    UrlOpener previous = std::move(g_urlOpener);
+    g_urlOpener = std::move(opener);
+    return previous;
+}
+
 QString notFoundMessage(Kind kind)
 {
     const QString tried = candidates(kind).join(QStringLiteral("、"));
@@ -63,6 +91,11 @@ QString notFoundMessage(Kind kind)
 QString helpFileMissingMessage()
 {
     return QStringLiteral("没有找到帮助文件 help.chm，它应当放在程序所在的文件夹中。");
+}
+
+QString manualNotOpenedMessage(const QString& manual)
+{
+    return QStringLiteral("无法在浏览器中打开使用手册 %1。").arg(QDir::toNativeSeparators(manual));
 }
 
 } // namespace DesktopPrograms

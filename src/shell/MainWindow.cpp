@@ -30,6 +30,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 
 namespace {
 
@@ -310,14 +311,20 @@ void MainWindow::openAbout()
 void MainWindow::showHelp()
 {
     const QString file = DesktopPrograms::helpFile();
-    if (file.isEmpty()) {
-        prompts().message(this, DesktopPrograms::helpFileMissingMessage(), QStringLiteral("提示"),
-                          Prompts::Icon::Warning);
+    if (!file.isEmpty() && DesktopPrograms::start(DesktopPrograms::Kind::HelpViewer, {file}))
+        return;
+    // Without help.chm or a program that shows it: the HTML manual installed with the program.
+    const QString manual = DesktopPrograms::manualFile();
+    if (!manual.isEmpty()) {
+        if (!DesktopPrograms::openInBrowser(QUrl::fromLocalFile(manual)))
+            prompts().message(this, DesktopPrograms::manualNotOpenedMessage(manual), QStringLiteral("提示"),
+                              Prompts::Icon::Warning);
         return;
     }
-    if (!DesktopPrograms::start(DesktopPrograms::Kind::HelpViewer, {file}))
-        prompts().message(this, DesktopPrograms::notFoundMessage(DesktopPrograms::Kind::HelpViewer),
-                          QStringLiteral("提示"), Prompts::Icon::Warning);
+    prompts().message(this,
+                      file.isEmpty() ? DesktopPrograms::helpFileMissingMessage()
+                                     : DesktopPrograms::notFoundMessage(DesktopPrograms::Kind::HelpViewer),
+                      QStringLiteral("提示"), Prompts::Icon::Warning);
 }
 
 void MainWindow::startCalculator()

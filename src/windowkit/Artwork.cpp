@@ -138,6 +138,18 @@ QIcon programIcon()
     return icon;
 }
 
+QImage programIconImage(int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(side / 32.0, side / 32.0);
+    drawProgram(p);
+    p.end();
+    return image;
+}
+
 QIcon picture(Picture picture)
 {
     switch (picture) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 
@@ -9,6 +10,8 @@
 namespace Artwork {
 
 QIcon programIcon();
+// The program icon drawn at side x side pixels (the desktop's icon theme sizes).
+QImage programIconImage(int side);
 
 enum class Picture { Overview, LoanDetails, Statistics, Monthly, Calculator, TextEditor, Exit };
 QIcon picture(Picture picture);

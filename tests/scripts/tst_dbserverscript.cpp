@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -188,6 +189,32 @@ private slots:
         QVERIFY2(stopped.exitCode == 0, qPrintable(describe(stopped)));
         QCOMPARE(processName(pid), QString());
         QVERIFY(!QFile::exists(pidFile(h)));
+    }
+
+    // The installed program, ending after it started the server, stops it only when nobody
+    // else is connected.
+    void stopIfIdleWaitsForTheLastClient()
+    {
+        const QString h = home(u"idle"_qs);
+        const Run started = script(h, u"start"_qs);
+        QVERIFY2(started.exitCode == 0, qPrintable(describe(started)));
+        const QString pid = readPid(h);
+        {
+            const QByteArray saved = qgetenv("CORVALT_DB_CONFIG");
+            qputenv("CORVALT_DB_CONFIG", (h + u"/database.ini"_qs).toLocal8Bit());
+            const auto restore = qScopeGuard([&] { qputenv("CORVALT_DB_CONFIG", saved); });
+            conn::Connection client;
+            client.open(conn::ConnectionKind::Template);
+            const Run busy = script(h, u"stop-if-idle"_qs);
+            QVERIFY2(busy.exitCode == 0, qPrintable(describe(busy)));
+            QCOMPARE(processName(pid), u"mariadbd"_qs);
+        }
+        const Run idle = script(h, u"stop-if-idle"_qs);
+        QVERIFY2(idle.exitCode == 0, qPrintable(describe(idle)));
+        QCOMPARE(processName(pid), QString());
+        // Nothing to stop is no failure.
+        const Run again = script(h, u"stop-if-idle"_qs);
+        QVERIFY2(again.exitCode == 0, qPrintable(describe(again)));
     }
 
     void stalePidFileNamesSomeoneElse()

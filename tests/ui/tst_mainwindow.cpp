@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 
 #include <memory>
 #include <stdexcept>
@@ -358,6 +360,50 @@ private slots:
         lines.sort();
         QCOMPARE(lines, QStringList({bin.filePath(u"kcalc "_qs), bin.filePath(u"mousepad "_qs),
                                      bin.filePath(u"xdg-open "_qs) + QFileInfo(help).absoluteFilePath()}));
+    }
+
+    // Without a help.chm viewer, 帮助 asks the desktop's browser for the installed manual.
+    void helpOpensTheInstalledManual()
+    {
+        QTemporaryDir bin;
+        QTemporaryDir shared;
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit());
+        QList<QUrl> asked;
+        bool browserAnswers = true;
+        DesktopPrograms::setUrlOpener([&](const QUrl& url) {
+            asked << url;
+            return browserAnswers;
+        });
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            DesktopPrograms::setUrlOpener({});
+            ProgramFolder::setSharedDataPath({});
+            QFile::remove(ProgramFolder::file(u"help.chm"_qs));
+        });
+        ProgramFolder::setSharedDataPath(shared.path());
+        QVERIFY(QDir(shared.path()).mkpath(u"manual"_qs));
+        const QString manual = shared.filePath(u"manual/index.html"_qs);
+        QFile page(manual);
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.close();
+
+        // Neither help.chm nor a viewer; then help.chm with no program that shows it.
+        action(u"munXTBZ"_qs)->trigger();
+        QFile help(ProgramFolder::file(u"help.chm"_qs));
+        QVERIFY(help.open(QIODevice::WriteOnly));
+        help.close();
+        action(u"munXTBZ"_qs)->trigger();
+        QCOMPARE(prompts().count(), 0);
+        const QUrl expected = QUrl::fromLocalFile(QFileInfo(manual).absoluteFilePath());
+        QCOMPARE(asked, QList<QUrl>({expected, expected}));
+        QVERIFY(asked.first().isLocalFile());
+
+        // A browser that cannot open it: the user is told which file it was.
+        browserAnswers = false;
+        action(u"munXTBZ"_qs)->trigger();
+        const QString told = u"message|无法在浏览器中打开使用手册 %1。|提示|warning"_qs;
+        QCOMPARE(prompts().summary(), QStringList(told.arg(QFileInfo(manual).absoluteFilePath())));
     }
 
     void aboutBox()

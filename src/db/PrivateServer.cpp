@@ -1,0 +1,158 @@
+#include "db/PrivateServer.h"
+
+#include "db/Conn.h"
+#include "db/DatabaseSettings.h"
+#include "db/DbError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+namespace PrivateServer {
+
+namespace {
+
+QString g_helper;
+
+// The helper's status when a Debian package that the server needs is not installed; it then
+// names the package as "(Debian package NAME)".
+constexpr int kMissingPackage = 3;
+// A first start initialises the data folder, which takes a while on a slow disk.
+constexpr int kStartTimeoutMs = 180000;
+
+bool answers()
+{
+    try {
+        conn::Connection probe;
+        probe.open(conn::ConnectionKind::Server);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+// A server process of this folder runs (it may still refuse connections: being set up, a driver
+// registration gone): the pid file names a live mariadbd.
+bool serverProcessRuns()
+{
+    QFile pidFile(folder() + QStringLiteral("/run/mysqld.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    const qint64 pid = pidFile.readAll().trimmed().toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return false;
+    QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
+    return name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "mariadbd";
+}
+
+struct HelperRun {
+    int exitCode = -1;
+    QString errorOutput;
+};
+
+HelperRun runHelper(const QString& command, int timeoutMs)
+{
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The same folder the program reads its settings from, whatever the helper would pick.
+    env.insert(QStringLiteral("CORVALT_HOME"), folder());
+    helper.setProcessEnvironment(env);
+    helper.setStandardOutputFile(QProcess::nullDevice());
+    helper.setStandardInputFile(QProcess::nullDevice());
+    helper.start(helperPath(), {command});
+    HelperRun run;
+    if (!helper.waitForStarted()) {
+        run.errorOutput = helper.errorString();
+        return run;
+    }
+    if (!helper.waitForFinished(timeoutMs)) {
+        helper.kill();
+        helper.waitForFinished();
+        run.errorOutput = QStringLiteral("timed out");
+        return run;
+    }
+    run.exitCode = helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1;
+    run.errorOutput = QString::fromLocal8Bit(helper.readAllStandardError()).trimmed();
+    return run;
+}
+
+} // namespace
+
+QString helperPath()
+{
+    if (!g_helper.isEmpty())
+        return g_helper;
+    const QString programDir = QCoreApplication::applicationDirPath();
+    if (programDir.isEmpty())
+        return {};
+    const QFileInfo installed(programDir + QStringLiteral("/../libexec/corvalt/corvalt-dbserver"));
+    return installed.isFile() && installed.isExecutable() ? installed.absoluteFilePath() : QString();
+}
+
+void setHelperPath(const QString& path)
+{
+    g_helper = path;
+}
+
+QString folder()
+{
+    return QFileInfo(DatabaseSettings::filePath()).absolutePath();
+}
+
+bool settingsNameThePrivateServer()
+{
+    if (!QFileInfo::exists(DatabaseSettings::filePath()))
+        return true;
+    const DatabaseSettings settings = DatabaseSettings::load();
+    return !settings.socket.isEmpty()
+        && QDir::cleanPath(settings.socket) == QDir::cleanPath(folder() + QStringLiteral("/run/mysqld.sock"));
+}
+
+Start ensureRunning()
+{
+    Start start;
+    if (helperPath().isEmpty() || !settingsNameThePrivateServer() || answers())
+        return start;
+    // A server that runs already is someone else's to stop (scripts/dbserver.sh, an earlier
+    // session): the helper only sets up what it lacks.
+    const bool wasRunning = serverProcessRuns();
+    const HelperRun run = runHelper(QStringLiteral("start"), kStartTimeoutMs);
+    if (run.exitCode != 0) {
+        start.ok = false;
+        start.message = failureMessage(run.exitCode, run.errorOutput);
+        return start;
+    }
+    start.startedHere = !wasRunning;
+    return start;
+}
+
+void stopIfIdle()
+{
+    if (!helperPath().isEmpty())
+        runHelper(QStringLiteral("stop-if-idle"), 60000);
+}
+
+QString failureMessage(int exitCode, const QString& errorOutput)
+{
+    static const QRegularExpression package(QStringLiteral("\\(Debian package ([a-z0-9.+-]+)\\)"));
+    const QRegularExpressionMatch missing = package.match(errorOutput);
+    if (exitCode == kMissingPackage && missing.hasMatch()) {
+        const QString name = missing.captured(1);
+        return QStringLiteral("Corvalt 无法启动它的数据库服务器：没有安装软件包 %1。\n\n"
+                              "请先安装它（例如在终端中运行 sudo apt install %1），然后再启动 Corvalt。")
+            .arg(name);
+    }
+    // The helper's own words are English; the tail of what it said shows what went wrong.
+    QStringList lines = errorOutput.split(u'\n', Qt::SkipEmptyParts);
+    if (lines.size() > 12)
+        lines = lines.mid(lines.size() - 12);
+    return QStringLiteral("Corvalt 无法启动它的数据库服务器（数据文件夹 %1）。\n\n%2")
+        .arg(QDir::toNativeSeparators(folder()), lines.join(u'\n'));
+}
+
+} // namespace PrivateServer

@@ -1,0 +1,156 @@
+#include "db/PrivateServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+// When the installed program starts its own database server: only for the private server of
+// the settings file's folder, through the helper, in that folder; and what the user is told
+// when the helper fails. The helper is a stand-in script that records how it was run.
+class TestPrivateServer : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_home;   // the folder database.ini is in
+    QString m_record; // what the stand-in helper was asked, and with which CORVALT_HOME
+
+    void writeHelper(int exitCode, const QByteArray& says)
+    {
+        const QString path = m_dir.filePath(u"corvalt-dbserver"_qs);
+        QFile helper(path);
+        QVERIFY(helper.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        helper.write("#!/bin/sh\necho \"$1 $CORVALT_HOME\" >> '" + m_record.toLocal8Bit() + "'\necho '" + says
+                     + "' >&2\nexit " + QByteArray::number(exitCode) + "\n");
+        helper.close();
+        helper.setPermissions(helper.permissions() | QFile::ExeOwner);
+        PrivateServer::setHelperPath(path);
+    }
+
+    void writeSettings(const QByteArray& text)
+    {
+        QFile settings(m_home + u"/database.ini"_qs);
+        QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write(text);
+    }
+
+    QStringList helperRuns() const
+    {
+        QFile record(m_record);
+        if (!record.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(record.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_home = m_dir.filePath(u"data/corvalt"_qs);
+        QVERIFY(QDir().mkpath(m_home));
+        m_record = m_dir.filePath(u"runs"_qs);
+        // Nothing answers on this socket: the probe connection always fails.
+        qputenv("CORVALT_DB_CONFIG", (m_home + u"/database.ini"_qs).toLocal8Bit());
+    }
+
+    void init()
+    {
+        QFile::remove(m_record);
+        QFile::remove(m_home + u"/database.ini"_qs);
+    }
+
+    void cleanupTestCase() { PrivateServer::setHelperPath({}); }
+
+    void whoseServerIsStarted_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("started");
+        QTest::addRow("no settings yet") << QByteArray() << true;
+        QTest::addRow("the folder's own socket")
+            << QByteArray("[database]\nsocket=\"" + m_home.toUtf8() + "/run/mysqld.sock\"\n") << true;
+        QTest::addRow("another folder's socket")
+            << QByteArray("[database]\nsocket=\"/var/run/mysqld/mysqld.sock\"\n") << false;
+        QTest::addRow("a server elsewhere") << QByteArray("[database]\nserver=db.example\nport=3306\n") << false;
+    }
+
+    void whoseServerIsStarted()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, started);
+        if (!settings.isEmpty())
+            writeSettings(settings);
+        writeHelper(0, "Private database running");
+        const PrivateServer::Start start = PrivateServer::ensureRunning();
+        QVERIFY(start.ok);
+        QCOMPARE(start.startedHere, started);
+        QCOMPARE(helperRuns(), started ? QStringList(u"start "_qs + m_home) : QStringList());
+
+        // Its end stops only a server it started, in the same folder.
+        if (start.startedHere)
+            PrivateServer::stopIfIdle();
+        QCOMPARE(helperRuns(),
+                 started ? QStringList({u"start "_qs + m_home, u"stop-if-idle "_qs + m_home}) : QStringList());
+    }
+
+    // A server that runs but does not let the program in (a driver registration gone): the
+    // helper mends it, and the program leaves the server running at its end.
+    void aRunningServerIsLeftRunning()
+    {
+        // A process that the system calls mariadbd, named by the folder's pid file.
+        const QString fake = m_dir.filePath(u"mariadbd"_qs);
+        QFile::remove(fake);
+        QVERIFY(QFile::copy(u"/bin/sleep"_qs, fake));
+        QProcess server;
+        server.start(fake, {u"60"_qs});
+        QVERIFY(server.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            server.kill();
+            server.waitForFinished();
+            QFile::remove(m_home + u"/run/mysqld.pid"_qs);
+        });
+        QVERIFY(QDir().mkpath(m_home + u"/run"_qs));
+        QFile pidFile(m_home + u"/run/mysqld.pid"_qs);
+        QVERIFY(pidFile.open(QIODevice::WriteOnly));
+        pidFile.write(QByteArray::number(server.processId()) + '\n');
+        pidFile.close();
+
+        writeHelper(0, "Private database running");
+        const PrivateServer::Start start = PrivateServer::ensureRunning();
+        QVERIFY(start.ok);
+        QVERIFY(!start.startedHere);
+        QCOMPARE(helperRuns(), QStringList(u"start "_qs + m_home));
+    }
+
+    void whatTheUserIsTold_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("says");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addRow("no server")
+            << 3 << QByteArray("mariadbd is not installed (Debian package mariadb-server-core)")
+            << QStringList({u"没有安装软件包 mariadb-server-core"_qs, u"sudo apt install mariadb-server-core"_qs});
+        QTest::addRow("no driver")
+            << 3 << QByteArray("MariaDB Connector/ODBC is not installed (Debian package odbc-mariadb)")
+            << QStringList({u"没有安装软件包 odbc-mariadb"_qs, u"sudo apt install odbc-mariadb"_qs});
+        QTest::addRow("the server gives up")
+            << 1 << QByteArray("The private database server stopped while starting. It said:")
+            << QStringList({u"无法启动它的数据库服务器"_qs, u"stopped while starting"_qs});
+    }
+
+    void whatTheUserIsTold()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, says);
+        QFETCH(QStringList, expected);
+        writeHelper(exitCode, says);
+        const PrivateServer::Start start = PrivateServer::ensureRunning();
+        QVERIFY(!start.ok);
+        QVERIFY(!start.startedHere);
+        for (const QString& part : expected)
+            QVERIFY2(start.message.contains(part), qPrintable(start.message));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrivateServer)
+#include "tst_privateserver.moc"
