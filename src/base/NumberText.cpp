@@ -1,118 +1,186 @@
 #include "base/NumberText.h"
 
-#include <QLocale>
-
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 
 namespace NumberText {
 
-double leadingNumber(const QString& text)
+namespace {
+
+// The end of the number at the start of [p, end): blanks, an optional sign, digits and at
+// most one point. digits tells whether any digit was seen.
+template <typename Char>
+const Char* numberEnd(const Char* p, const Char* end, const Char*& start, bool& digits)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == u' ' || text[i] == u'\t'))
-        ++i;
-    const qsizetype start = i;
-    if (i < n && (text[i] == u'-' || text[i] == u'+'))
-        ++i;
-    bool digits = false;
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
+    start = p;
+    if (p < end && (*p == '-' || *p == '+'))
+        ++p;
+    digits = false;
     bool point = false;
-    while (i < n) {
-        const QChar c = text[i];
-        if (c >= u'0' && c <= u'9') {
+    for (; p < end; ++p) {
+        if (*p >= '0' && *p <= '9')
             digits = true;
-        } else if (c == u'.' && !point) {
+        else if (*p == '.' && !point)
             point = true;
-        } else {
+        else
             break;
-        }
-        ++i;
     }
+    return p;
+}
+
+// Reads an ASCII number text of the form numberEnd() accepts. std::from_chars rounds
+// correctly, as QString::toDouble does, so both give the same double.
+double readNumber(const char* start, const char* end)
+{
+    if (start < end && *start == '+')
+        ++start;
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(start, end, value);
+    if (ec == std::errc() && ptr == end)
+        return value;
+    return QString::fromLatin1(start, end - start).toDouble(); // out of range: as Qt reads it
+}
+
+} // namespace
+
+double leadingNumber(QStringView text)
+{
+    const char16_t* start = nullptr;
+    bool digits = false;
+    const char16_t* end = numberEnd(text.utf16(), text.utf16() + text.size(), start, digits);
     if (!digits)
         return 0.0;
-    return text.mid(start, i - start).toDouble();
+    // The number is ASCII: narrow it on the stack.
+    char buffer[64];
+    const qsizetype n = end - start;
+    if (n > qsizetype(sizeof buffer))
+        return text.mid(start - text.utf16(), n).toDouble();
+    for (qsizetype i = 0; i < n; ++i)
+        buffer[i] = char(start[i]);
+    return readNumber(buffer, buffer + n);
+}
+
+double leadingNumber(const QString& text)
+{
+    return leadingNumber(QStringView(text));
+}
+
+double leadingNumber(const char* data, qsizetype length)
+{
+    const char* start = nullptr;
+    bool digits = false;
+    const char* end = numberEnd(data, data + length, start, digits);
+    return digits ? readNumber(start, end) : 0.0;
+}
+
+qsizetype writeSignificant15(double value, char* out)
+{
+    if (!std::isfinite(value) || value == 0.0) {
+        out[0] = '0';
+        return 1;
+    }
+    // Exactly 15 significant digits, correctly rounded as printf("%.14e") rounds them:
+    // "-d.dddddddddddddde+XX". They are written again without the exponent.
+    char scientific[32];
+    const auto [sciEnd, ec] = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                            std::chars_format::scientific, 14);
+    Q_ASSERT(ec == std::errc());
+    const char* p = scientific;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    char digits[15];
+    digits[0] = p[0];
+    std::memcpy(digits + 1, p + 2, 14);
+    p += 16; // at the 'e'
+    int exponent = 0;
+    std::from_chars(p + (p[1] == '+' ? 2 : 1), sciEnd, exponent);
+    int used = 15; // digits without the trailing zeros
+    while (used > 1 && digits[used - 1] == '0')
+        --used;
+    char* o = out;
+    if (negative)
+        *o++ = '-';
+    if (exponent >= 0) {
+        for (int i = 0; i <= exponent; ++i)
+            *o++ = i < used ? digits[i] : '0';
+        if (used > exponent + 1) {
+            *o++ = '.';
+            for (int i = exponent + 1; i < used; ++i)
+                *o++ = digits[i];
+        }
+    } else {
+        *o++ = '0';
+        *o++ = '.';
+        for (int i = 0; i < -exponent - 1; ++i)
+            *o++ = '0';
+        for (int i = 0; i < used; ++i)
+            *o++ = digits[i];
+    }
+    return o - out;
+}
+
+qsizetype writeAmount(double value, char* out)
+{
+    // The 15-digit text, rounded to cents half away from zero on its digits.
+    char text[MaxPlainLength];
+    const qsizetype n = writeSignificant15(value, text);
+    const bool negative = text[0] == '-';
+    const char* body = text + (negative ? 1 : 0);
+    const char* end = text + n;
+    const char* point = std::find(body, end, '.');
+    // The value in cents as digits, one spare place in front for a carry.
+    char cents[MaxPlainLength];
+    qsizetype c = 0;
+    cents[c++] = '0';
+    for (const char* d = body; d < point; ++d)
+        cents[c++] = *d;
+    const char* fraction = point < end ? point + 1 : end;
+    auto fractionDigit = [&](int i) { return fraction + i < end ? fraction[i] : '0'; };
+    cents[c++] = fractionDigit(0);
+    cents[c++] = fractionDigit(1);
+    if (fractionDigit(2) >= '5') {
+        qsizetype i = c - 1;
+        while (cents[i] == '9')
+            cents[i--] = '0';
+        ++cents[i];
+    }
+    // Leading zeros go, but one digit stays before the point.
+    qsizetype first = 0;
+    while (first < c - 3 && cents[first] == '0')
+        ++first;
+    const bool zero = std::all_of(cents + first, cents + c, [](char d) { return d == '0'; });
+    char* o = out;
+    if (negative && !zero)
+        *o++ = '-';
+    for (qsizetype i = first; i < c - 2; ++i)
+        *o++ = cents[i];
+    *o++ = '.';
+    *o++ = cents[c - 2];
+    *o++ = cents[c - 1];
+    return o - out;
 }
 
 QString significant15(double value)
 {
-    if (!std::isfinite(value) || value == 0.0)
-        return QStringLiteral("0");
-    // %.14e gives exactly 15 significant digits; re-write them without an exponent.
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.14e", value);
-    QString s = QString::fromLatin1(buffer);
-    const bool negative = s.startsWith(u'-');
-    if (negative)
-        s.remove(0, 1);
-    const qsizetype e = s.indexOf(u'e');
-    const int exponent = s.mid(e + 1).toInt();
-    QString digits = s.left(e);
-    digits.remove(u'.');
-    // digits holds d0 d1 ... d14 meaning d0.d1...d14 x 10^exponent
-    QString intPart;
-    QString fracPart;
-    if (exponent >= 0) {
-        if (exponent + 1 >= digits.size()) {
-            intPart = digits + QString(exponent + 1 - digits.size(), u'0');
-        } else {
-            intPart = digits.left(exponent + 1);
-            fracPart = digits.mid(exponent + 1);
-        }
-    } else {
-        intPart = QStringLiteral("0");
-        fracPart = QString(-exponent - 1, u'0') + digits;
-    }
-    while (fracPart.endsWith(u'0'))
-        fracPart.chop(1);
-    QString out = intPart;
-    if (!fracPart.isEmpty())
-        out += u'.' + fracPart;
-    if (out == u"0")
-        return out;
-    return negative ? u'-' + out : out;
-}
-
-// Rounds a plain decimal text to two decimals, half away from zero, on its digits.
-static QString roundTextToCents(const QString& text)
-{
-    const bool negative = text.startsWith(u'-');
-    QString body = negative ? text.mid(1) : text;
-    QString intPart = body.section(u'.', 0, 0);
-    QString frac = body.section(u'.', 1);
-    frac += QStringLiteral("000");
-    const bool up = frac[2] >= u'5';
-    QString cents = intPart + frac.left(2); // the value in cents, as digits
-    if (up) {
-        int i = int(cents.size()) - 1;
-        while (i >= 0 && cents[i] == u'9') {
-            cents[i] = u'0';
-            --i;
-        }
-        if (i < 0)
-            cents.prepend(u'1');
-        else
-            cents[i] = QChar(cents[i].unicode() + 1);
-    }
-    while (cents.size() < 3)
-        cents.prepend(u'0');
-    QString whole = cents.left(cents.size() - 2);
-    while (whole.size() > 1 && whole.startsWith(u'0'))
-        whole.remove(0, 1);
-    const QString out = whole + u'.' + cents.right(2);
-    if (negative && out != u"0.00")
-        return u'-' + out;
-    return out;
+    char buffer[MaxPlainLength];
+    return QString::fromLatin1(buffer, writeSignificant15(value, buffer));
 }
 
 double roundToCents(double value)
 {
-    return amount(value).toDouble();
+    char buffer[MaxPlainLength];
+    return readNumber(buffer, buffer + writeAmount(value, buffer));
 }
 
 QString amount(double value)
 {
-    return roundTextToCents(significant15(value));
+    char buffer[MaxPlainLength];
+    return QString::fromLatin1(buffer, writeAmount(value, buffer));
 }
 
 QString plain(double value)
@@ -147,7 +215,7 @@ QString slashDateText(const QDate& date)
     return formatDate(date, u'/');
 }
 
-QDate parseDate(const QString& text)
+QDate parseDate(QStringView text)
 {
     if (text.size() == 10 && (text[4] == u'-' || text[4] == u'/') && text[7] == text[4]) {
         int parts[3] = {0, 0, 0};
@@ -164,7 +232,7 @@ QDate parseDate(const QString& text)
         if (digits)
             return QDate(parts[0], parts[1], parts[2]);
     }
-    const QString t = text.trimmed().left(10);
+    const QString t = text.trimmed().left(10).toString();
     QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid())
         d = QDate::fromString(t, QStringLiteral("yyyy/MM/dd"));

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <cstdio>
+
 namespace TextOutput {
 
 namespace {
@@ -47,6 +49,55 @@ QString jsonString(const QString& text)
     }
     out += u'"';
     return out;
+}
+
+void appendJsonString(QByteArray& out, QStringView text)
+{
+    out += '"';
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
+            out += char(c);
+        } else if (c >= 0x80 && c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            // A surrogate pair, or a lone half: as Qt writes it.
+            const bool pair = c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF;
+            out += text.sliced(i, pair ? 2 : 1).toUtf8();
+            i += pair ? 1 : 0;
+        } else {
+            switch (c) {
+            case u'"':
+                out += "\\\"";
+                break;
+            case u'\\':
+                out += "\\\\";
+                break;
+            case u'\n':
+                out += "\\n";
+                break;
+            case u'\r':
+                out += "\\r";
+                break;
+            case u'\t':
+                out += "\\t";
+                break;
+            default: {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
+                out += escaped;
+            }
+            }
+        }
+    }
+    out += '"';
 }
 
 int displayWidth(const QString& text)
