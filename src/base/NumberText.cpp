@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <cmath>
 #include <cstring>
 
@@ -38,6 +39,33 @@ double readNumber(const char* start, const char* end)
 {
     if (start < end && *start == '+')
         ++start;
+    // Most texts are amounts with at most two decimals and fifteen digits: their digits as a
+    // whole number divided by 1, 10 or 100 is one correctly rounded operation on exact
+    // doubles, which gives the same double as reading the decimal text.
+    {
+        const char* p = start;
+        const bool negative = p < end && *p == '-';
+        if (negative)
+            ++p;
+        qint64 whole = 0;
+        int digitCount = 0;
+        int decimals = -1;
+        for (; p < end && digitCount <= 15; ++p) {
+            if (*p == '.') {
+                decimals = 0;
+                continue;
+            }
+            whole = whole * 10 + (*p - '0');
+            ++digitCount;
+            if (decimals >= 0)
+                ++decimals;
+        }
+        if (p == end && digitCount <= 15 && decimals <= 2) {
+            constexpr double Scale[] = {1.0, 10.0, 100.0};
+            const double value = double(whole) / Scale[decimals < 0 ? 0 : decimals];
+            return negative ? -value : value;
+        }
+    }
     double value = 0;
     const auto [ptr, ec] = std::from_chars(start, end, value);
     if (ec == std::errc() && ptr == end)
@@ -77,12 +105,52 @@ double leadingNumber(const char* data, qsizetype length)
     return digits ? readNumber(start, end) : 0.0;
 }
 
+namespace {
+
+// The cents of value when value is the double nearest to a whole number of cents of at most
+// fifteen digits. Then that number of cents is also value's 15-significant-digit decimal form:
+// the double lies within half a unit of its last place of it, far closer than the next
+// 15-digit decimal.
+std::optional<qint64> exactCents(double value)
+{
+    if (!(std::fabs(value) < 1e12))
+        return std::nullopt;
+    const qint64 cents = std::llround(value * 100);
+    if (double(cents) / 100.0 != value)
+        return std::nullopt;
+    return cents;
+}
+
+// "-1234.5": the plain form of a number of cents (no trailing zeros).
+qsizetype writeCents(qint64 cents, char* out, bool trimZeros)
+{
+    char* o = out;
+    if (cents < 0) {
+        *o++ = '-';
+        cents = -cents;
+    }
+    const auto [end, ec] = std::to_chars(o, o + 24, cents / 100);
+    o = end;
+    const int fraction = int(cents % 100);
+    if (trimZeros && fraction == 0)
+        return o - out;
+    *o++ = '.';
+    *o++ = char('0' + fraction / 10);
+    if (!trimZeros || fraction % 10 != 0)
+        *o++ = char('0' + fraction % 10);
+    return o - out;
+}
+
+} // namespace
+
 qsizetype writeSignificant15(double value, char* out)
 {
     if (!std::isfinite(value) || value == 0.0) {
         out[0] = '0';
         return 1;
     }
+    if (const auto cents = exactCents(value))
+        return writeCents(*cents, out, true);
     // Exactly 15 significant digits, correctly rounded as printf("%.14e") rounds them:
     // "-d.dddddddddddddde+XX". They are written again without the exponent.
     char scientific[32];
@@ -126,6 +194,9 @@ qsizetype writeSignificant15(double value, char* out)
 
 qsizetype writeAmount(double value, char* out)
 {
+    // An exact number of cents is its own rounding; 0 (and -0) is "0.00".
+    if (const auto cents = exactCents(value))
+        return writeCents(*cents, out, false);
     // The 15-digit text, rounded to cents half away from zero on its digits.
     char text[MaxPlainLength];
     const qsizetype n = writeSignificant15(value, text);

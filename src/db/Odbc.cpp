@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QAtomicInteger>
+#include <QHash>
 
 #include <algorithm>
 #include <optional>
@@ -261,12 +262,24 @@ public:
             if (isAscii(bytes))
                 m_rows.addCell(bytes);
             else
-                m_rows.addCell(m_decode(data, length));
+                m_rows.addCell(decoded(data, length));
         }
     }
     void endRow() override { m_rows.endRow(); }
 
 private:
+    // Names (of platforms, of methods) repeat down a list: each is decoded once. The cache
+    // stops growing at a few thousand texts, so that a column of notes costs no more memory.
+    QString decoded(const char* data, qsizetype length)
+    {
+        const auto found = m_decoded.constFind(QByteArray::fromRawData(data, length));
+        if (found != m_decoded.cend())
+            return *found;
+        QString text = m_decode(data, length);
+        if (m_decoded.size() < 4096)
+            m_decoded.insert(QByteArray(data, length), text);
+        return text;
+    }
     static bool isAscii(QLatin1String text)
     {
         return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -302,6 +315,7 @@ private:
     const QVector<short>& m_types;
     TextGrid& m_rows;
     Decoder m_decode;
+    QHash<QByteArray, QString> m_decoded;
 };
 
 } // namespace

@@ -139,6 +139,23 @@ private slots:
         }
     }
 
+    // Amounts of whole cents, the common case, read and written both ways.
+    void centsRoundTrip()
+    {
+        QRandomGenerator random(20161118);
+        for (int i = 0; i < 20000; ++i) {
+            const qint64 cents = random.bounded(Q_INT64_C(-100000000000000), Q_INT64_C(100000000000000)) / random.bounded(1, 1000000);
+            const QString text = QString::number(cents / 100) + u'.' + QString::number(std::abs(cents % 100)).rightJustified(2, u'0');
+            const QString signedText = cents < 0 && cents > -100 ? u'-' + text : text;
+            const double value = NumberText::leadingNumber(signedText);
+            QCOMPARE(value, std::strtod(qPrintable(signedText), nullptr));
+            QCOMPARE(NumberText::amount(value), signedText);
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%.14e", value);
+            QCOMPARE(NumberText::plain(value).toDouble(), std::strtod(expected, nullptr));
+        }
+    }
+
     // The driver's bytes read as the same number as the same text in a QString.
     void leadingNumberOfBytes_data()
     {
