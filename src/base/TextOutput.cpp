@@ -2,6 +2,9 @@
 
 #include <QList>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace TextOutput {
 
 namespace {
@@ -47,6 +50,68 @@ QString jsonString(const QString& text)
     }
     out += u'"';
     return out;
+}
+
+void appendJsonString(QByteArray& out, QStringView text)
+{
+    // Written through a pointer into room for the longest form (an escape of six bytes per
+    // character), then cut to what was written: long lists append millions of characters.
+    const qsizetype at = out.size();
+    out.resize(at + 2 + 6 * text.size());
+    char* o = out.data() + at;
+    *o++ = '"';
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
+            *o++ = char(c);
+        } else if (c >= 0x80 && c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            // A surrogate pair, or a lone half: as Qt writes it (at most four bytes).
+            const bool pair = c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF;
+            const QByteArray bytes = text.sliced(i, pair ? 2 : 1).toUtf8();
+            o = std::copy(bytes.begin(), bytes.end(), o);
+            i += pair ? 1 : 0;
+        } else {
+            const char* escape = nullptr;
+            switch (c) {
+            case u'"':
+                escape = "\\\"";
+                break;
+            case u'\\':
+                escape = "\\\\";
+                break;
+            case u'\n':
+                escape = "\\n";
+                break;
+            case u'\r':
+                escape = "\\r";
+                break;
+            case u'\t':
+                escape = "\\t";
+                break;
+            default:
+                break;
+            }
+            if (escape) {
+                *o++ = escape[0];
+                *o++ = escape[1];
+            } else {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
+                o = std::copy(escaped, escaped + 6, o);
+            }
+        }
+    }
+    *o++ = '"';
+    out.truncate(o - out.constData());
 }
 
 int displayWidth(const QString& text)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <cstdio>
 
@@ -9,6 +11,9 @@ namespace TextOutput {
 
 // A JSON string literal of text, quotes included.
 QString jsonString(const QString& text);
+// Appends the same literal as UTF-8: long outputs are written this way, without a QString
+// per value.
+void appendJsonString(QByteArray& out, QStringView text);
 // Terminal columns taken by text: East Asian wide and full-width characters take two.
 int displayWidth(const QString& text);
 // text filled with blanks to width terminal columns, on the left when right-aligned.

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QAtomicInteger>
+#include <QHash>
 
 #include <algorithm>
 #include <optional>
@@ -221,54 +222,102 @@ private:
     QVector<QVariant> m_row;
 };
 
-// Rows as the texts that Result's values give: one QString per cell, nothing in between.
+// Rows as the texts that Result's values give, into one grid. The driver's texts of whole
+// numbers and dates are already in the lists' form and are copied as they are; anything else
+// goes the way of Result's values.
 class TextRows : public Connection::RowSink {
 public:
-    TextRows(const QVector<short>& types, QVector<QStringList>& rows,
-             Decoder decode)
+    TextRows(const QVector<short>& types, TextGrid& rows, Decoder decode)
         : m_types(types), m_rows(rows), m_decode(decode)
     {
-        m_row.reserve(types.size());
     }
     void cell(qsizetype column, const char* data, qsizetype length) override
     {
         if (!data) {
-            m_row.append(QString());
+            m_rows.addCell(QStringView());
             return;
         }
-        const QString text = m_decode(data, length);
+        const QLatin1String bytes(data, length);
         switch (m_types[column]) {
         case SQL_TINYINT:
         case SQL_SMALLINT:
         case SQL_INTEGER:
         case SQL_BIGINT:
         case SQL_BIT:
-            m_row.append(QString::number(text.toLongLong()));
-            break;
+            if (isPlainInteger(bytes))
+                m_rows.addCell(bytes);
+            else
+                m_rows.addCell(QString::number(m_decode(data, length).toLongLong()));
+            return;
         case SQL_TYPE_DATE:
         case SQL_DATE:
-            m_row.append(NumberText::dateText(NumberText::parseDate(text)));
-            break;
+            if (isPlainDate(bytes))
+                m_rows.addCell(bytes);
+            else
+                m_rows.addCell(NumberText::dateText(NumberText::parseDate(m_decode(data, length))));
+            return;
         case SQL_TYPE_TIMESTAMP:
         case SQL_TIMESTAMP:
-            m_row.append(convert(text, m_types[column]).toString());
-            break;
+            m_rows.addCell(convert(m_decode(data, length), m_types[column]).toString());
+            return;
         default:
-            m_row.append(text);
+            if (isAscii(bytes))
+                m_rows.addCell(bytes);
+            else
+                m_rows.addCell(decoded(data, length));
         }
     }
-    void endRow() override
-    {
-        m_rows.append(std::move(m_row));
-        m_row = QStringList();
-        m_row.reserve(m_types.size());
-    }
+    void endRow() override { m_rows.endRow(); }
 
 private:
+    // Names (of platforms, of methods) repeat down a list: each is decoded once. The cache
+    // stops growing at a few thousand texts, so that a column of notes costs no more memory.
+    QString decoded(const char* data, qsizetype length)
+    {
+        const auto found = m_decoded.constFind(QByteArray::fromRawData(data, length));
+        if (found != m_decoded.cend())
+            return *found;
+        QString text = m_decode(data, length);
+        if (m_decoded.size() < 4096)
+            m_decoded.insert(QByteArray(data, length), text);
+        return text;
+    }
+    static bool isAscii(QLatin1String text)
+    {
+        return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    }
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    // "0", "-12", "345": what QString::number() writes.
+    static bool isPlainInteger(QLatin1String text)
+    {
+        const char* p = text.data();
+        const char* end = p + text.size();
+        if (p < end && *p == '-')
+            ++p;
+        if (p == end || (*p == '0' && end - p > 1) || (*p == '0' && text.size() > 1))
+            return false;
+        return std::all_of(p, end, isDigit);
+    }
+    // "yyyy-mm-dd" of a valid date of a four-digit year: what NumberText::dateText() writes.
+    static bool isPlainDate(QLatin1String text)
+    {
+        const char* t = text.data();
+        if (text.size() != 10 || t[4] != '-' || t[7] != '-')
+            return false;
+        for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+            if (!isDigit(t[i]))
+                return false;
+        }
+        const int year = (t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0');
+        const int month = (t[5] - '0') * 10 + (t[6] - '0');
+        const int day = (t[8] - '0') * 10 + (t[9] - '0');
+        return year >= 1000 && QDate::isValid(year, month, day);
+    }
+
     const QVector<short>& m_types;
-    QVector<QStringList>& m_rows;
+    TextGrid& m_rows;
     Decoder m_decode;
-    QStringList m_row;
+    QHash<QByteArray, QString> m_decoded;
 };
 
 } // namespace

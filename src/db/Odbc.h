@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/TextGrid.h"
 #include "db/DbError.h"
 
 #include <QString>
@@ -29,10 +30,10 @@ struct Result {
 
 // A result as the lists show it: every value as its text, null as empty text, dates as
 // "yyyy-mm-dd", whole numbers in their plain form, decimals exact. The same texts as those
-// of Result's values, made straight from the driver's buffers without a QVariant per cell.
+// of Result's values, copied straight from the driver's buffers into one grid of texts.
 struct TextResult {
     QVector<QString> columns;
-    QVector<QStringList> rows;
+    TextGrid rows;
 };
 
 // How many statements have changed rows in this process so far. A window compares it before

@@ -282,8 +282,8 @@ QString reportTable(const ReportOutput& output)
     QVector<int> widths;
     for (int c : shown) {
         int w = TextOutput::displayWidth(t.columns[c].header);
-        for (const QStringList& row : t.rows)
-            w = qMax(w, TextOutput::displayWidth(row.value(c)));
+        for (int r = 0; r < t.rowCount(); ++r)
+            w = qMax(w, TextOutput::displayWidth(t.cell(r, c)));
         widths << w;
     }
     QString out;
@@ -294,8 +294,8 @@ QString reportTable(const ReportOutput& output)
         out += parts.join(u"  "_qs).trimmed() + u'\n';
     };
     line([&](int c) { return t.columns[c].header; });
-    for (const QStringList& row : t.rows)
-        line([&](int c) { return row.value(c); });
+    for (int r = 0; r < t.rowCount(); ++r)
+        line([&](int c) { return t.cell(r, c); });
     out += u'\n';
     for (const auto& [name, text] : output.labels)
         out += TextOutput::padded(name, 9, false) + u' ' + text + u'\n';
@@ -315,19 +315,41 @@ QString reportTable(const ReportOutput& output)
 
 QString reportJson(const ReportOutput& output)
 {
+    QByteArray bytes;
+    writeReportJson(output, [&](const QByteArray& part) { bytes += part; });
+    bytes.chop(1); // the line end
+    return QString::fromUtf8(bytes);
+}
+
+void writeReportJson(const ReportOutput& output, const std::function<void(const QByteArray&)>& write)
+{
     using TextOutput::jsonString;
     const views::ViewTable& t = output.table;
     QStringList headers;
     for (const views::Column& c : t.columns)
         headers << jsonString(c.header);
-    QString out = u"{\"view\":"_qs + jsonString(output.view) + u",\"columns\":["_qs + headers.join(u',') + u"],\"rows\":["_qs;
+    // The rows go out in parts of about a megabyte, straight as UTF-8.
+    constexpr qsizetype PartSize = 1 << 20;
+    QByteArray part;
+    part.reserve(PartSize + 4096);
+    part += (u"{\"view\":"_qs + jsonString(output.view) + u",\"columns\":["_qs + headers.join(u',') + u"],\"rows\":["_qs)
+                .toUtf8();
     for (int r = 0; r < t.rowCount(); ++r) {
-        QStringList cells;
-        for (const QString& cell : t.rows[r])
-            cells << jsonString(cell);
-        out += (r ? u",["_qs : u"["_qs) + cells.join(u',') + u']';
+        part += r ? ",[" : "[";
+        const qsizetype cells = t.rows.cellCount(r);
+        for (qsizetype c = 0; c < cells; ++c) {
+            if (c)
+                part += ',';
+            TextOutput::appendJsonString(part, t.rows.view(r, c));
+        }
+        part += ']';
+        if (part.size() >= PartSize) {
+            write(part);
+            part.clear();
+        }
     }
-    out += u"],\"labels\":{"_qs;
+    write(part);
+    QString out = u"],\"labels\":{"_qs;
     QStringList labels;
     for (const auto& [name, text] : output.labels)
         labels << jsonString(name) + u':' + jsonString(text);
@@ -354,5 +376,5 @@ QString reportJson(const ReportOutput& output)
         }
         out += u'}';
     }
-    return out + u'}';
+    write((out + u"}\n"_qs).toUtf8());
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 
 // corvalt-report: prints what a view shows, from the same computations as the windows.
@@ -56,4 +57,6 @@ QString writeReportWorkbook(const ReportOutput& output, const QString& file, QSt
 // The visible columns as an aligned table, then the labels and the chart's texts.
 QString reportTable(const ReportOutput& output);
 // One JSON object: view, every column's header and every cell (hidden ones too), labels, chart.
+// writeReportJson hands the same text, with a line end, to write in parts of UTF-8.
 QString reportJson(const ReportOutput& output);
+void writeReportJson(const ReportOutput& output, const std::function<void(const QByteArray&)>& write);

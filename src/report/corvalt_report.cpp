@@ -34,7 +34,10 @@ int main(int argc, char* argv[])
             }
             return 0;
         }
-        write(stdout, parsed.request.json ? reportJson(output) + u'\n' : reportTable(output));
+        if (parsed.request.json)
+            writeReportJson(output, [](const QByteArray& part) { std::fwrite(part.constData(), 1, size_t(part.size()), stdout); });
+        else
+            write(stdout, reportTable(output));
     } catch (const DbError& e) {
         write(stderr, u"corvalt-report: "_qs + e.message() + u'\n');
         return 1;

@@ -4,11 +4,15 @@
 #include "lending/RepayMethod.h"
 #include "views/Money.h"
 
+#include <QHash>
+
+#include <charconv>
+
 namespace views::loanlist {
 
 namespace {
 
-double number(const QString& text) { return NumberText::leadingNumber(text); }
+double number(QStringView text) { return NumberText::leadingNumber(text); }
 
 QVector<CellStyle> listStyle()
 {
@@ -22,7 +26,7 @@ QVector<CellStyle> listStyle()
     return s;
 }
 
-QString methodName(const QString& code)
+QString methodName(QStringView code)
 {
     bool ok = false;
     const int n = code.trimmed().toInt(&ok);
@@ -61,47 +65,73 @@ QString moneyText(qint64 cents)
     return Money::plain(cents) + QStringLiteral(" 元");
 }
 
-Result compute(const QVector<SourceRow>& rows)
+Result compute(const TextGrid& rows)
 {
     Result result;
     ViewTable& table = result.table;
     table.columns = columns();
     table.kindStyles = {listStyle()};
+    table.rows.reserve(rows.size(), rows.size() * (Method + 1), rows.size() * 110);
     qint64 sumTotal = 0, sumPrincipal = 0, sumInterest = 0, sumRate = 0;
-    for (const SourceRow& s : rows) {
-        const double lent = number(s.at(SLent));
-        const double principalDue = lent - number(s.at(SPrincipalReceived));
-        const double interestDue = number(s.at(SInterest)) - number(s.at(SInterestReceived));
+    const QString yuan = QStringLiteral("元");
+    const QString day = QStringLiteral("日");
+    const QString percent = QStringLiteral("%");
+    QHash<QStringView, QString> methodNames; // of the few method codes
+    // The number cells are written as ASCII on the stack and copied into the list once.
+    struct Text {
+        char chars[NumberText::MaxPlainLength];
+        qsizetype length = 0;
+        QLatin1String latin1() const { return QLatin1String(chars, length); }
+        // The cents of the text, as the totals read the cell.
+        qint64 cents() const { return Money::cents(chars, length); }
+    };
+    Text outstanding, principalText, interestText, netRate, text;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        auto field = [&](int f) { return rows.view(r, f); };
+        const double lent = number(field(SLent));
+        const double principalDue = lent - number(field(SPrincipalReceived));
+        const double interestDue = number(field(SInterest)) - number(field(SInterestReceived));
         // A loan whose outstanding total rounds to 0.00 is settled; a negative one (a claim
         // sold at a loss) stays listed.
-        const QString outstanding = NumberText::amount(principalDue + interestDue);
-        if (outstanding == u"0.00")
+        outstanding.length = NumberText::writeAmount(principalDue + interestDue, outstanding.chars);
+        if (outstanding.latin1() == QLatin1String("0.00"))
             continue;
-        const double rate = number(s.at(SRate));
-        const double fee = number(s.at(SFee));
-        const QString yuan = QStringLiteral("元");
-        const QString percent = QStringLiteral("%");
-        QStringList cells{s.at(SId),
-                          QString::number(table.rowCount() + 1),
-                          s.at(SPlatform),
-                          NumberText::plain(lent) + yuan,
-                          outstanding + yuan,
-                          NumberText::amount(principalDue) + yuan,
-                          NumberText::amount(interestDue) + yuan,
-                          s.at(STerm),
-                          NumberText::plain(number(s.at(SRepayDay))) + QStringLiteral("日"),
-                          s.at(SLoanDate),
-                          s.at(SEndDate),
-                          NumberText::plain(rate) + percent,
-                          NumberText::plain(fee) + percent,
-                          NumberText::amount(rate * (1 - fee / 100)) + percent,
-                          methodName(s.at(SMethod))};
+        const double rate = number(field(SRate));
+        const double fee = number(field(SFee));
+        principalText.length = NumberText::writeAmount(principalDue, principalText.chars);
+        interestText.length = NumberText::writeAmount(interestDue, interestText.chars);
+        netRate.length = NumberText::writeAmount(rate * (1 - fee / 100), netRate.chars);
+        TextGrid& cells = table.rows;
+        cells.addCell(field(SId));
+        text.length = std::to_chars(text.chars, text.chars + sizeof text.chars, table.rowCount() + 1).ptr - text.chars;
+        cells.addCell(text.latin1());
+        cells.addCell(field(SPlatform));
+        text.length = NumberText::writeSignificant15(lent, text.chars);
+        cells.addCell(text.latin1(), yuan);
+        cells.addCell(outstanding.latin1(), yuan);
+        cells.addCell(principalText.latin1(), yuan);
+        cells.addCell(interestText.latin1(), yuan);
+        cells.addCell(field(STerm));
+        text.length = NumberText::writeSignificant15(number(field(SRepayDay)), text.chars);
+        cells.addCell(text.latin1(), day);
+        cells.addCell(field(SLoanDate));
+        cells.addCell(field(SEndDate));
+        text.length = NumberText::writeSignificant15(rate, text.chars);
+        cells.addCell(text.latin1(), percent);
+        text.length = NumberText::writeSignificant15(fee, text.chars);
+        cells.addCell(text.latin1(), percent);
+        cells.addCell(netRate.latin1(), percent);
+        const QStringView code = field(SMethod);
+        auto name = methodNames.constFind(code);
+        if (name == methodNames.cend())
+            name = methodNames.insert(code, methodName(code));
+        cells.addCell(*name);
+        table.endRow();
         // The totals add the cells as shown, in cents, so they agree with the list to the cent.
-        sumTotal += Money::cents(cells[Outstanding]);
-        sumPrincipal += Money::cents(cells[PrincipalDue]);
-        sumInterest += Money::cents(cells[InterestDue]);
-        sumRate += Money::cents(cells[NetRate]);
-        table.addRow(std::move(cells));
+        sumTotal += outstanding.cents();
+        sumPrincipal += principalText.cents();
+        sumInterest += interestText.cents();
+        sumRate += netRate.cents();
     }
     const int n = table.rowCount();
     const QString rateText = n == 0 ? QStringLiteral("0.00%")

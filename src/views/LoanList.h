@@ -32,6 +32,6 @@ QVector<Column> columns();
 // A total's text: above 10000 in 万元 with two decimals, else plain number text + " 元".
 QString moneyText(qint64 cents);
 
-Result compute(const QVector<SourceRow>& rows);
+Result compute(const TextGrid& rows);
 
 } // namespace views::loanlist

@@ -2,29 +2,30 @@
 
 namespace Money {
 
-qint64 cents(const QString& text)
+namespace {
+
+template <typename Char>
+qint64 centsOf(const Char* p, const Char* end)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == u' ' || text[i] == u'\t'))
-        ++i;
+    while (p < end && (*p == ' ' || *p == '\t'))
+        ++p;
     bool negative = false;
-    if (i < n && (text[i] == u'-' || text[i] == u'+'))
-        negative = text[i++] == u'-';
+    if (p < end && (*p == '-' || *p == '+'))
+        negative = *p++ == '-';
     qint64 whole = 0;
     int fraction[3] = {0, 0, 0};
     int fractionDigits = 0;
     bool digits = false;
     bool point = false;
-    for (; i < n; ++i) {
-        const QChar c = text[i];
-        if (c >= u'0' && c <= u'9') {
+    for (; p < end; ++p) {
+        const auto c = *p;
+        if (c >= '0' && c <= '9') {
             digits = true;
             if (!point)
-                whole = whole * 10 + (c.unicode() - u'0');
+                whole = whole * 10 + int(c - '0');
             else if (fractionDigits < 3)
-                fraction[fractionDigits++] = c.unicode() - u'0';
-        } else if (c == u'.' && !point) {
+                fraction[fractionDigits++] = int(c - '0');
+        } else if (c == '.' && !point) {
             point = true;
         } else {
             break;
@@ -38,22 +39,72 @@ qint64 cents(const QString& text)
     return negative ? -value : value;
 }
 
-QString amount(qint64 cents)
+} // namespace
+
+qint64 cents(const QString& text)
+{
+    return cents(QStringView(text));
+}
+
+qint64 cents(QStringView text)
+{
+    return centsOf(text.utf16(), text.utf16() + text.size());
+}
+
+qint64 cents(const char* data, qsizetype length)
+{
+    return centsOf(data, data + length);
+}
+
+qsizetype writeAmount(qint64 cents, char* out)
 {
     const bool negative = cents < 0;
-    const quint64 magnitude = negative ? quint64(-(cents + 1)) + 1 : quint64(cents);
-    QString text = QString::number(magnitude / 100) + u'.' + QStringLiteral("%1").arg(int(magnitude % 100), 2, 10, QChar(u'0'));
-    return negative ? u'-' + text : text;
+    quint64 magnitude = negative ? quint64(-(cents + 1)) + 1 : quint64(cents);
+    char reversed[24];
+    int n = 0;
+    reversed[n++] = char('0' + magnitude % 10);
+    magnitude /= 10;
+    reversed[n++] = char('0' + magnitude % 10);
+    magnitude /= 10;
+    do {
+        reversed[n++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    char* o = out;
+    if (negative)
+        *o++ = '-';
+    while (n > 2)
+        *o++ = reversed[--n];
+    *o++ = '.';
+    *o++ = reversed[1];
+    *o++ = reversed[0];
+    return o - out;
+}
+
+qsizetype writePlain(qint64 cents, char* out)
+{
+    qsizetype n = writeAmount(cents, out);
+    while (out[n - 1] == '0')
+        --n;
+    if (out[n - 1] == '.')
+        --n;
+    if (n == 2 && out[0] == '-' && out[1] == '0') {
+        out[0] = '0';
+        n = 1;
+    }
+    return n;
+}
+
+QString amount(qint64 cents)
+{
+    char buffer[MaxLength];
+    return QString::fromLatin1(buffer, writeAmount(cents, buffer));
 }
 
 QString plain(qint64 cents)
 {
-    QString text = amount(cents);
-    while (text.endsWith(u'0'))
-        text.chop(1);
-    if (text.endsWith(u'.'))
-        text.chop(1);
-    return text == u"-0" ? QStringLiteral("0") : text;
+    char buffer[MaxLength];
+    return QString::fromLatin1(buffer, writePlain(cents, buffer));
 }
 
 qint64 floorUnits(qint64 cents)

@@ -3,6 +3,8 @@
 #include "base/NumberText.h"
 #include "views/Money.h"
 
+#include <charconv>
+
 namespace views::overview {
 
 namespace {
@@ -64,21 +66,32 @@ Result compute(const Input& input)
     ViewTable& table = result.table;
     table.columns = columns();
     table.kindStyles = {kindStyle(false, false), kindStyle(true, false), kindStyle(false, true), kindStyle(true, true)};
-    table.rows.reserve(input.rows.size());
-    table.rowKinds.reserve(input.rows.size());
+    const TextGrid& source = input.rows;
+    // The list copies most cells as read and adds two short numbers to each row.
+    table.rows.reserve(source.size(), source.size() * (LoanId + 1), qsizetype(source.size()) * 90);
+    table.rowKinds.reserve(source.size());
     const QDate& today = input.today;
-    for (const SourceRow& source : input.rows) {
-        const QString& dueText = source.at(SDue);
+    const qint64 todayDay = today.toJulianDay();
+    char number[24];
+    for (qsizetype r = 0; r < source.size(); ++r) {
+        const QStringView dueText = source.view(r, SDue);
         const QDate due = NumberText::parseDate(dueText);
         if (input.thisMonthMode && !inThisMonthList(due, today))
             continue;
-        const qint64 daysLeft = due.isValid() ? today.daysTo(due) : 0;
+        const qint64 daysLeft = due.isValid() ? due.toJulianDay() - todayDay : 0;
         const bool overdue = daysLeft < 0;
-        table.addRow({source.at(SGjid), QString::number(table.rowCount() + 1), source.at(SPlatform), dueText,
-                      due.isValid() ? QString::number(daysLeft) : QString(), source.at(SAmount),
-                      source.at(SPrincipal), source.at(SInterest), source.at(SPeriod), source.at(SMethod),
-                      source.at(SJgid)},
-                     quint8((overdue ? Overdue : Plain) + (input.thisMonthMode ? 1 : 0)));
+        TextGrid& cells = table.rows;
+        cells.addCell(source.view(r, SGjid));
+        cells.addCell(QLatin1String(number, std::to_chars(number, number + sizeof number, table.rowCount() + 1).ptr));
+        cells.addCell(source.view(r, SPlatform));
+        cells.addCell(dueText);
+        if (due.isValid())
+            cells.addCell(QLatin1String(number, std::to_chars(number, number + sizeof number, daysLeft).ptr));
+        else
+            cells.addCell(QStringView());
+        for (int c : {SAmount, SPrincipal, SInterest, SPeriod, SMethod, SJgid})
+            cells.addCell(source.view(r, c));
+        table.endRow(quint8((overdue ? Overdue : Plain) + (input.thisMonthMode ? 1 : 0)));
     }
 
     // The statistics cover every instalment row of the ledger, whatever the list shows.

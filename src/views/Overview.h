@@ -33,7 +33,7 @@ struct MonthGroup {
 };
 
 struct Input {
-    QVector<SourceRow> rows;     // the list's query, in the order returned
+    TextGrid rows;               // the list's query, in the order returned
     QVector<MonthGroup> groups;  // every instalment row of the ledger, grouped
     qint64 balanceCents = 0;     // the sum of every platform's 可用余额
     bool thisMonthMode = true;   // Check1: this month's and overdue instalments only

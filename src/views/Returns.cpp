@@ -240,7 +240,7 @@ ViewTable flowTable(const QVector<CashFlow>& flows)
     table.columns = {{QStringLiteral("日期"), 0.25}, {QStringLiteral("金额"), 0.25}, {QStringLiteral("类别"), 0.25},
                      {QStringLiteral("借款"), 0.23}};
     table.kindStyles = {QVector<CellStyle>(4), QVector<CellStyle>(4, CellStyle{Colour::DarkRed, false})};
-    table.rows.reserve(flows.size());
+    table.rows.reserve(flows.size(), flows.size() * 4, flows.size() * 30);
     for (const CashFlow& f : flows)
         table.addRow({NumberText::dateText(f.date), Money::plain(f.cents), kindText(f.kind), QString::number(f.loan)},
                      f.cents < 0 ? 1 : 0);

@@ -11,10 +11,14 @@ namespace {
 
 enum RowKind : quint8 { TotalsRow, PlatformRow };
 
-double number(const QString& text) { return NumberText::leadingNumber(text); }
+double number(QStringView text) { return NumberText::leadingNumber(text); }
 
 // A loan's addition to one money cell, rounded to cents on its own, as each addition is.
-qint64 addition(double value) { return Money::cents(NumberText::amount(value)); }
+qint64 addition(double value)
+{
+    char text[NumberText::MaxPlainLength];
+    return Money::cents(text, NumberText::writeAmount(value, text));
+}
 
 // The running sums of one list row, in cents (rates too: they have two decimals at most).
 struct Sums {
@@ -35,13 +39,14 @@ struct Sums {
     }
 };
 
-Sums loanSums(const SourceRow& loan)
+Sums loanSums(const TextGrid& loans, qsizetype row)
 {
-    const double lent = number(loan.at(SLent));
-    const double interest = number(loan.at(SInterest));
-    const double principalReceived = number(loan.at(SPrincipalReceived));
-    const double interestReceived = number(loan.at(SInterestReceived));
-    const double reward = number(loan.at(SReward));
+    auto field = [&](int f) { return loans.view(row, f); };
+    const double lent = number(field(SLent));
+    const double interest = number(field(SInterest));
+    const double principalReceived = number(field(SPrincipalReceived));
+    const double interestReceived = number(field(SInterestReceived));
+    const double reward = number(field(SReward));
     Sums s;
     s.outstanding = addition(lent + interest - principalReceived - interestReceived);
     s.principalDue = addition(lent - principalReceived);
@@ -49,7 +54,7 @@ Sums loanSums(const SourceRow& loan)
     s.interestDue = addition(interest - interestReceived);
     s.rewards = addition(reward);
     s.income = addition(interest + reward);
-    s.rateCents = Money::cents(loan.at(SRate));
+    s.rateCents = Money::cents(field(SRate));
     s.count = 1;
     return s;
 }
@@ -112,18 +117,18 @@ ViewTable compute(const Input& input)
 
     // Loans find the first platform row of their exact name; a loan of an unknown platform
     // counts nowhere, not even in the totals.
-    QHash<QString, int> rowOfName;
+    QHash<QStringView, int> rowOfName;
     QVector<Sums> sums(input.platforms.size());
     for (int i = 0; i < input.platforms.size(); ++i) {
         if (!rowOfName.contains(input.platforms[i]))
             rowOfName.insert(input.platforms[i], i);
     }
     Sums all;
-    for (const SourceRow& loan : input.loans) {
-        const auto found = rowOfName.constFind(loan.at(SPlatform));
+    for (qsizetype loan = 0; loan < input.loans.size(); ++loan) {
+        const auto found = rowOfName.constFind(input.loans.view(loan, SPlatform));
         if (found == rowOfName.cend())
             continue;
-        const Sums s = loanSums(loan);
+        const Sums s = loanSums(input.loans, loan);
         sums[*found].add(s);
         all.add(s);
     }

@@ -22,7 +22,7 @@ using SourceRow = QStringList;
 
 struct Input {
     QStringList platforms;            // the platform rows, in the order of the platform list
-    QVector<SourceRow> loans;
+    TextGrid loans;
     QHash<QString, QString> balances; // 可用余额 by exact platform name; a platform missing here keeps "0"
 };
 

@@ -22,7 +22,7 @@ QString cellText(const QVariant& v)
 
 // The rows of a list, as texts straight from the driver: the views read hundreds of
 // thousands of rows, and a QVariant per cell would only be turned into this text again.
-QVector<QStringList> texts(const QString& sql, const QVariantList& params = {})
+TextGrid texts(const QString& sql, const QVariantList& params = {})
 {
     return conn::SharedConnection().executeTexts(sql, params).rows;
 }
@@ -115,7 +115,7 @@ overview::Input readOverview(const OverviewFilter& filter, bool thisMonthMode, c
     return input;
 }
 
-QVector<loanlist::SourceRow> readLoans(const std::optional<QString>& platform)
+TextGrid readLoans(const std::optional<QString>& platform)
 {
     QString sql = QStringLiteral("select JLID, 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, 固定还款日, "
                                  "借出日期, 到期日期, 利率, 管理费, 还款方式 from jcxq");

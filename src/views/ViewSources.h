@@ -35,7 +35,7 @@ QStringList readPlatformNames();
 overview::Input readOverview(const OverviewFilter& filter, bool thisMonthMode, const QDate& today);
 
 // The loans of one platform, or of all when platform is empty.
-QVector<loanlist::SourceRow> readLoans(const std::optional<QString>& platform);
+TextGrid readLoans(const std::optional<QString>& platform);
 
 // The loans and balances behind the statistics of platforms (the list's platform rows).
 statistics::Input readStatistics(const QStringList& platforms);

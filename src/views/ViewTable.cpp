@@ -19,9 +19,15 @@ int ViewTable::columnOf(const QString& header) const
     return -1;
 }
 
-void ViewTable::addRow(QStringList cells, quint8 kind)
+void ViewTable::addRow(const QStringList& cells, quint8 kind)
 {
-    rows.append(std::move(cells));
+    rows.addRow(cells);
+    rowKinds.append(kind);
+}
+
+void ViewTable::endRow(quint8 kind)
+{
+    rows.endRow();
     rowKinds.append(kind);
 }
 
@@ -29,14 +35,14 @@ void ViewTable::removeRow(int row)
 {
     if (row < 0 || row >= rows.size())
         return;
-    rows.removeAt(row);
+    rows.removeRow(row);
     rowKinds.removeAt(row);
 }
 
 void ViewTable::renumber(int column)
 {
     for (int r = 0; r < rows.size(); ++r)
-        rows[r][column] = QString::number(r + 1);
+        rows.setCell(r, column, QString::number(r + 1));
 }
 
 } // namespace views

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/TextGrid.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -35,7 +37,7 @@ struct Column {
 
 struct ViewTable {
     QVector<Column> columns;
-    QVector<QStringList> rows;
+    TextGrid rows;
     // Rows share their cells' styles by kind (plain, overdue, totals ...): one byte per row
     // instead of a style per cell keeps 200,000-row lists small.
     QVector<quint8> rowKinds;
@@ -43,12 +45,16 @@ struct ViewTable {
 
     int rowCount() const { return int(rows.size()); }
     int columnCount() const { return int(columns.size()); }
-    QString cell(int row, int column) const { return rows.at(row).value(column); }
+    QString cell(int row, int column) const { return rows.text(row, column); }
+    QStringView cellView(int row, int column) const { return rows.view(row, column); }
     CellStyle style(int row, int column) const;
     // The column whose header is header, or -1.
     int columnOf(const QString& header) const;
 
-    void addRow(QStringList cells, quint8 kind = 0);
+    void addRow(const QStringList& cells, quint8 kind = 0);
+    // Closes a row whose cells were added to rows one by one.
+    void endRow(quint8 kind = 0);
+    void setCell(int row, int column, QStringView text) { rows.setCell(row, column, text); }
     void removeRow(int row);
     // Writes 1, 2, 3 ... into column, in list order.
     void renumber(int column);

@@ -1,6 +1,13 @@
 #include "base/NumberText.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 class TestNumberText : public QObject {
     Q_OBJECT
@@ -70,6 +77,113 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, expected);
         QCOMPARE(NumberText::plain(value), expected);
+    }
+
+    // Values whose texts are easy to get wrong: signs, halves on the rounding digit, more
+    // digits than a double keeps, the extremes of the type.
+    void trickyTexts_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("plain");
+        QTest::addRow("negative zero") << -0.0 << u"0.00"_qs << u"0"_qs;
+        QTest::addRow("negative half cent") << -0.005 << u"-0.01"_qs << u"-0.005"_qs;
+        QTest::addRow("half, exact in binary") << 0.125 << u"0.13"_qs << u"0.125"_qs;
+        QTest::addRow("negative half, exact") << -0.125 << u"-0.13"_qs << u"-0.125"_qs;
+        QTest::addRow("half below in binary") << 2.675 << u"2.68"_qs << u"2.675"_qs;
+        QTest::addRow("carry into a new digit") << -99.995 << u"-100.00"_qs << u"-99.995"_qs;
+        QTest::addRow("carry at 15 digits") << 999999999999.995 << u"1000000000000.00"_qs << u"999999999999.995"_qs;
+        QTest::addRow("16 digits keep 15") << 12345678901234.56 << u"12345678901234.60"_qs << u"12345678901234.6"_qs;
+        QTest::addRow("huge") << 1e20 << u"100000000000000000000.00"_qs << u"100000000000000000000"_qs;
+        QTest::addRow("huge, digits rounded") << 123456789012345678.0 << u"123456789012346000.00"_qs
+                                              << u"123456789012346000"_qs;
+        QTest::addRow("below a cent") << -0.0049 << u"0.00"_qs << u"-0.0049"_qs;
+        QTest::addRow("not a number") << std::nan("") << u"0.00"_qs << u"0"_qs;
+        QTest::addRow("infinite") << -HUGE_VAL << u"0.00"_qs << u"0"_qs;
+    }
+    void trickyTexts()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, amount);
+        QFETCH(QString, plain);
+        QCOMPARE(NumberText::amount(value), amount);
+        QCOMPARE(NumberText::plain(value), plain);
+        QCOMPARE(NumberText::leadingNumber(amount), NumberText::roundToCents(value));
+    }
+
+    void extremesWithoutExponent()
+    {
+        const QString largest = NumberText::amount(DBL_MAX);
+        QCOMPARE(largest.size(), 309 + 3);
+        QVERIFY(largest.startsWith(u"179769313486232000"));
+        QVERIFY(largest.endsWith(u"000.00"));
+        const QString smallest = NumberText::plain(-std::numeric_limits<double>::denorm_min());
+        QCOMPARE(smallest.size(), qsizetype(NumberText::MaxPlainLength - 11));
+        QVERIFY(smallest.startsWith(u"-0.000"));
+        QVERIFY(smallest.endsWith(u"494065645841247"));
+    }
+
+    // The plain text is printf's 15 significant digits: both read back as the same double,
+    // for values of every size and sign.
+    void plainAgreesWithPrintf()
+    {
+        QRandomGenerator random(20161117);
+        for (int i = 0; i < 20000; ++i) {
+            const double magnitude = std::pow(10.0, random.bounded(-12, 22));
+            const double value = (random.generateDouble() - 0.5) * magnitude;
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%.14e", value);
+            const QString text = NumberText::plain(value);
+            QVERIFY2(!text.contains(u'e'), qPrintable(text));
+            QCOMPARE(text.toDouble(), std::strtod(expected, nullptr));
+        }
+    }
+
+    // Amounts of whole cents, the common case, read and written both ways.
+    void centsRoundTrip()
+    {
+        QRandomGenerator random(20161118);
+        for (int i = 0; i < 20000; ++i) {
+            const qint64 cents = random.bounded(Q_INT64_C(-100000000000000), Q_INT64_C(100000000000000)) / random.bounded(1, 1000000);
+            const QString text = QString::number(cents / 100) + u'.' + QString::number(std::abs(cents % 100)).rightJustified(2, u'0');
+            const QString signedText = cents < 0 && cents > -100 ? u'-' + text : text;
+            const double value = NumberText::leadingNumber(signedText);
+            QCOMPARE(value, std::strtod(qPrintable(signedText), nullptr));
+            QCOMPARE(NumberText::amount(value), signedText);
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%.14e", value);
+            QCOMPARE(NumberText::plain(value).toDouble(), std::strtod(expected, nullptr));
+        }
+    }
+
+    // The driver's bytes read as the same number as the same text in a QString.
+    void leadingNumberOfBytes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("expected");
+        QTest::addRow("decimal") << u"12.5"_qs << 12.5;
+        QTest::addRow("plus sign") << u"+5"_qs << 5.0;
+        QTest::addRow("negative leading point") << u"-.5"_qs << -0.5;
+        QTest::addRow("trailing point") << u"8."_qs << 8.0;
+        QTest::addRow("lone sign") << u"-"_qs << 0.0;
+        QTest::addRow("empty") << QString() << 0.0;
+        QTest::addRow("blank and letter") << u" 7x"_qs << 7.0;
+        QTest::addRow("second point") << u"1.2.3"_qs << 1.2;
+        QTest::addRow("negative zero") << u"-0"_qs << -0.0;
+        QTest::addRow("zeros and unit") << u"00012.340元"_qs << 12.34;
+        QTest::addRow("longer than the stack buffer")
+            << u"123456789012345678901234567890123456789012345678901234567890123456789.5"_qs
+            << 123456789012345678901234567890123456789012345678901234567890123456789.5;
+    }
+    void leadingNumberOfBytes()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, expected);
+        const QByteArray bytes = text.toUtf8();
+        const double fromBytes = NumberText::leadingNumber(bytes.constData(), bytes.size());
+        QCOMPARE(NumberText::leadingNumber(text), expected);
+        QCOMPARE(fromBytes, expected);
+        QCOMPARE(std::signbit(fromBytes), std::signbit(expected));
     }
 
     void dates()

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace views;
 
 namespace {
@@ -77,6 +79,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(qint64, cents);
         QCOMPARE(Money::cents(text), cents);
+        const QByteArray bytes = text.toUtf8();
+        QCOMPARE(Money::cents(bytes.constData(), bytes.size()), cents);
         QCOMPARE(Money::cents(Money::amount(cents)), cents);
     }
 
@@ -86,6 +90,12 @@ private slots:
         QCOMPARE(Money::plain(120050), u"1200.5"_qs);
         QCOMPARE(Money::plain(-50), u"-0.5"_qs);
         QCOMPARE(Money::plain(0), u"0"_qs);
+        QCOMPARE(Money::amount(7), u"0.07"_qs);
+        QCOMPARE(Money::amount(100), u"1.00"_qs);
+        QCOMPARE(Money::plain(-5), u"-0.05"_qs);
+        QCOMPARE(Money::plain(-100), u"-1"_qs);
+        QCOMPARE(Money::amount(std::numeric_limits<qint64>::min()), u"-92233720368547758.08"_qs);
+        QCOMPARE(Money::plain(std::numeric_limits<qint64>::max()), u"92233720368547758.07"_qs);
         QCOMPARE(Money::floorUnits(52399), qint64(523));
         QCOMPARE(Money::floorUnits(-50), qint64(-1));
         QCOMPARE(Money::floorUnits(-100), qint64(-1));
@@ -277,7 +287,7 @@ private slots:
         QCOMPARE(t.style(1, statistics::Platform), CellStyle{});
 
         ViewTable changed = t;
-        changed.rows[2][statistics::Balance] = u"0.25"_qs;
+        changed.setCell(2, statistics::Balance, u"0.25");
         QCOMPARE(statistics::balanceTotal(changed), u"100.25"_qs);
     }
 

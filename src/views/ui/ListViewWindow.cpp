@@ -175,7 +175,7 @@ void ListViewWindow::showTable(views::ViewTable table, const QString& keptKey)
     if (keptKey.isEmpty())
         return;
     for (int r = 0; r < shown.rowCount(); ++r) {
-        if (shown.rows[r].value(0) == keptKey) {
+        if (shown.cellView(r, 0) == keptKey) {
             selectRow(r);
             return;
         }
@@ -226,13 +226,13 @@ void ListViewWindow::widenColumnsToText()
         qsizetype longestRow = -1;
         qsizetype longestLength = 0;
         for (int r = 0; r < t.rowCount(); ++r) {
-            const qsizetype length = t.rows[r].value(c).size();
+            const qsizetype length = t.cellView(r, c).size();
             if (length > longestLength)
                 longestLength = length, longestRow = r;
         }
         int needed = header.horizontalAdvance(t.columns[c].header) + padding;
         if (longestRow >= 0)
-            needed = std::max(needed, metrics.horizontalAdvance(t.rows[longestRow].value(c)) + padding);
+            needed = std::max(needed, metrics.horizontalAdvance(t.cell(longestRow, c)) + padding);
         if (m_list->columnWidth(c) < needed)
             m_list->setColumnWidth(c, needed);
     }

@@ -14,7 +14,7 @@ void ViewTableModel::setCell(int row, int column, const QString& text)
 {
     if (row < 0 || row >= m_table.rowCount() || column < 0 || column >= m_table.columnCount())
         return;
-    m_table.rows[row][column] = text;
+    m_table.setCell(row, column, text);
     emit dataChanged(index(row, column), index(row, column));
 }
 
