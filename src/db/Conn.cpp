@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace conn {
 
 namespace {
@@ -76,17 +78,21 @@ Connection::~Connection()
     close();
 }
 
-void Connection::open(ConnectionKind kind)
+void Connection::open(ConnectionKind kind, CommitMode mode)
 {
     close();
     const QString text = connectionText(kind);
+    const bool autoCommit = mode == CommitMode::Automatic;
     try {
-        m_odbc.open(text, kind == ConnectionKind::User ? odbc::Connection::Encoding::Gb2312
-                                                       : odbc::Connection::Encoding::Utf8);
+        m_odbc.open(text,
+                    kind == ConnectionKind::User ? odbc::Connection::Encoding::Gb2312
+                                                 : odbc::Connection::Encoding::Utf8,
+                    autoCommit);
     } catch (const DbError& e) {
         throw e.prefixed(QStringLiteral("无法连接数据库服务器："));
     }
     m_kind = kind;
+    m_autoCommit = autoCommit;
 }
 
 void Connection::close()
@@ -96,6 +102,7 @@ void Connection::close()
     if (m_inTransaction)
         rollback();
     m_odbc.close();
+    m_autoCommit = true;
 }
 
 bool Connection::isOpen() const
@@ -110,6 +117,7 @@ odbc::Result Connection::execute(const QString& sql, const QVariantList& params)
     for (const QVariant& p : params)
         checkTransferable(*this, p);
     try {
+        commitEachStatementOutsideTransactions();
         return m_odbc.execute(sql, params);
     } catch (const DbError& e) {
         throw e.prefixed(QStringLiteral("数据库操作失败："));
@@ -123,6 +131,7 @@ odbc::TextResult Connection::executeTexts(const QString& sql, const QVariantList
     for (const QVariant& p : params)
         checkTransferable(*this, p);
     try {
+        commitEachStatementOutsideTransactions();
         return m_odbc.executeTexts(sql, params);
     } catch (const DbError& e) {
         throw e.prefixed(QStringLiteral("数据库操作失败："));
@@ -133,7 +142,10 @@ void Connection::beginTransaction()
 {
     if (!isOpen())
         throw DbError(QStringLiteral("数据库连接尚未打开。"));
-    m_odbc.setAutoCommit(false);
+    if (m_autoCommit) {
+        m_odbc.setAutoCommit(false);
+        m_autoCommit = false;
+    }
     m_inTransaction = true;
 }
 
@@ -148,7 +160,6 @@ void Connection::commit()
         throw e.prefixed(QStringLiteral("保存失败，数据未作更改："));
     }
     m_inTransaction = false;
-    m_odbc.setAutoCommit(true);
 }
 
 void Connection::rollback()
@@ -158,10 +169,17 @@ void Connection::rollback()
     m_inTransaction = false;
     try {
         m_odbc.rollback();
-        m_odbc.setAutoCommit(true);
     } catch (const DbError&) {
         // The connection is gone; the server has dropped the transaction with it.
     }
+}
+
+void Connection::commitEachStatementOutsideTransactions()
+{
+    if (m_inTransaction || m_autoCommit)
+        return;
+    m_odbc.setAutoCommit(true);
+    m_autoCommit = true;
 }
 
 // ---- statements ---------------------------------------------------------------------------
@@ -422,10 +440,10 @@ Recordset& SharedRecordset()
     return recordset;
 }
 
-static void openShared(ConnectionKind kind)
+static void openShared(ConnectionKind kind, CommitMode mode = CommitMode::Automatic)
 {
     SharedRecordset().close();
-    SharedConnection().open(kind);
+    SharedConnection().open(kind, mode);
 }
 
 void OpenTemplateConnection() { openShared(ConnectionKind::Template); }
@@ -459,15 +477,43 @@ int ExecuteStatement(const QString& sql, const QVariantList& params)
     return execute(SharedConnection(), sql, params);
 }
 
+void InsertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
+{
+    if (columns.isEmpty())
+        return;
+    // The server takes at most 65,535 parameters a statement; far fewer keep each statement
+    // and the driver's buffers small, and a long schedule still needs only a few statements.
+    constexpr qsizetype parameterBudget = 4096;
+    const qsizetype rowsPerStatement = std::max<qsizetype>(1, parameterBudget / columns.size());
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString rowMarks = u'(' + marks.join(u',') + u')';
+    const QString head = QStringLiteral("insert into %1 (%2) values ").arg(table, columns.join(u','));
+    for (qsizetype first = 0; first < rows.size(); first += rowsPerStatement) {
+        const qsizetype count = std::min(rowsPerStatement, rows.size() - first);
+        QStringList groups;
+        QVariantList values;
+        values.reserve(count * columns.size());
+        for (qsizetype r = first; r < first + count; ++r) {
+            if (rows[r].size() != columns.size())
+                throw DbError(QStringLiteral("要写入%1的第%2行与列数不符。").arg(table).arg(r + 1));
+            groups << rowMarks;
+            values << rows[r];
+        }
+        execute(SharedConnection(), head + groups.join(u','), values);
+    }
+}
+
 void SaveAndClose()
 {
     SharedRecordset().update();
     CloseConnection();
 }
 
-ScopedConnection::ScopedConnection(ConnectionKind kind)
+ScopedConnection::ScopedConnection(ConnectionKind kind, CommitMode mode)
 {
-    openShared(kind);
+    openShared(kind, mode);
 }
 
 ScopedConnection::~ScopedConnection()

@@ -144,21 +144,25 @@ QString Connection::decode(const char* data, qsizetype length) const
     return decode(QByteArray(data, length));
 }
 
-void Connection::open(const QString& connectionText, Encoding encoding)
+void Connection::open(const QString& connectionText, Encoding encoding, bool autoCommit)
 {
     close();
     m_handles->encoding = encoding;
     QByteArray text = encode(connectionText);
-    if (const std::optional<DbError> why = connectOnce(text))
+    if (const std::optional<DbError> why = connectOnce(text, autoCommit))
         throw *why;
 }
 
-std::optional<DbError> Connection::connectOnce(QByteArray& text)
+std::optional<DbError> Connection::connectOnce(QByteArray& text, bool autoCommit)
 {
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &m_handles->dbc)))
         return DbError(QStringLiteral("ODBC 驱动管理器不可用。"));
     // An unreachable server is reported after a while instead of holding the window for minutes.
     SQLSetConnectAttr(m_handles->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(10)), 0);
+    // The driver sends the commit mode as part of connecting whichever it is.
+    if (!autoCommit)
+        SQLSetConnectAttr(m_handles->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                          SQL_IS_UINTEGER);
     SQLCHAR out[1024];
     SQLSMALLINT outLength = 0;
     const SQLRETURN rc = SQLDriverConnect(m_handles->dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
@@ -314,14 +318,12 @@ void Connection::run(const QString& sql, const QVariantList& params, QVector<QSt
 
     QByteArray text = encode(sql);
     QVector<Parameter> storage(params.size());
-    if (params.isEmpty()) {
-        check(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
-    } else {
-        check(SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
-        for (qsizetype i = 0; i < params.size(); ++i)
-            bindParameter(stmt, SQLUSMALLINT(i + 1), params[i], storage[i], check);
-        check(SQLExecute(stmt));
-    }
+    // Parameters are bound before the statement is sent, and it is executed directly: the
+    // driver then sends the statement and its values together, one round trip to the server
+    // where a prepare and an execute would take two.
+    for (qsizetype i = 0; i < params.size(); ++i)
+        bindParameter(stmt, SQLUSMALLINT(i + 1), params[i], storage[i], check);
+    check(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
 
     SQLLEN affected = -1;
     SQLRowCount(stmt, &affected);

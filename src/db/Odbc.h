@@ -49,8 +49,9 @@ public:
     enum class Encoding { Utf8, Gb2312 };
 
     // Connects with an ODBC connection text whose CHARSET is the one named by encoding;
-    // throws DbError with the driver's message.
-    void open(const QString& connectionText, Encoding encoding);
+    // throws DbError with the driver's message. Without autoCommit the connection starts in
+    // manual-commit mode: the driver sets the mode while connecting, at no extra cost.
+    void open(const QString& connectionText, Encoding encoding, bool autoCommit = true);
     void close();
     bool isOpen() const;
 
@@ -78,7 +79,7 @@ private:
     void run(const QString& sql, const QVariantList& params, QVector<QString>& columns, long long& affectedRows,
              QVector<short>& types, const std::function<RowSink&()>& sink);
     // The driver's message when the connection fails, empty text when connected.
-    std::optional<DbError> connectOnce(QByteArray& text);
+    std::optional<DbError> connectOnce(QByteArray& text, bool autoCommit);
     QByteArray encode(const QString& text) const;
     QString decode(const QByteArray& bytes) const;
     QString decode(const char* data, qsizetype length) const;
