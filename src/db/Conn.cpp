@@ -11,8 +11,6 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
-#include <algorithm>
-
 namespace conn {
 
 namespace {
@@ -133,6 +131,22 @@ odbc::TextResult Connection::executeTexts(const QString& sql, const QVariantList
     try {
         commitEachStatementOutsideTransactions();
         return m_odbc.executeTexts(sql, params);
+    } catch (const DbError& e) {
+        throw e.prefixed(QStringLiteral("数据库操作失败："));
+    }
+}
+
+long long Connection::executeForEach(const QString& sql, const QList<QVariantList>& rows)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库连接尚未打开。"));
+    for (const QVariantList& row : rows) {
+        for (const QVariant& p : row)
+            checkTransferable(*this, p);
+    }
+    try {
+        commitEachStatementOutsideTransactions();
+        return m_odbc.executeForEach(sql, rows);
     } catch (const DbError& e) {
         throw e.prefixed(QStringLiteral("数据库操作失败："));
     }
@@ -479,30 +493,18 @@ int ExecuteStatement(const QString& sql, const QVariantList& params)
 
 void InsertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
 {
-    if (columns.isEmpty())
+    if (columns.isEmpty() || rows.isEmpty())
         return;
-    // The server takes at most 65,535 parameters a statement; far fewer keep each statement
-    // and the driver's buffers small, and a long schedule still needs only a few statements.
-    constexpr qsizetype parameterBudget = 4096;
-    const qsizetype rowsPerStatement = std::max<qsizetype>(1, parameterBudget / columns.size());
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-    const QString rowMarks = u'(' + marks.join(u',') + u')';
-    const QString head = QStringLiteral("insert into %1 (%2) values ").arg(table, columns.join(u','));
-    for (qsizetype first = 0; first < rows.size(); first += rowsPerStatement) {
-        const qsizetype count = std::min(rowsPerStatement, rows.size() - first);
-        QStringList groups;
-        QVariantList values;
-        values.reserve(count * columns.size());
-        for (qsizetype r = first; r < first + count; ++r) {
-            if (rows[r].size() != columns.size())
-                throw DbError(QStringLiteral("要写入%1的第%2行与列数不符。").arg(table).arg(r + 1));
-            groups << rowMarks;
-            values << rows[r];
-        }
-        execute(SharedConnection(), head + groups.join(u','), values);
-    }
+    const QString sql =
+        QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columns.join(u','), marks.join(u','));
+    // One insert with its values as parameter arrays: the rows go to the server together and are
+    // inserted in their order. Blocks keep each packet well below the server's limit.
+    constexpr qsizetype rowsPerBlock = 1024;
+    for (qsizetype first = 0; first < rows.size(); first += rowsPerBlock)
+        SharedConnection().executeForEach(sql, rows.mid(first, rowsPerBlock));
 }
 
 void SaveAndClose()

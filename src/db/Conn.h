@@ -42,6 +42,8 @@ public:
     odbc::Result execute(const QString& sql, const QVariantList& params = {});
     // The same, with the rows as the texts the lists show (see odbc::TextResult).
     odbc::TextResult executeTexts(const QString& sql, const QVariantList& params = {});
+    // Runs sql once for each row of values, the rows sent together; returns the rows changed.
+    long long executeForEach(const QString& sql, const QList<QVariantList>& rows);
 
     // A transaction ends without switching automatic commits back on: most connections close
     // right after their one transaction. A statement run after it switches them on first.
@@ -144,9 +146,9 @@ void OpenForEdit(const QString& sql, const QVariantList& params = {});
 void RunStatement(const QString& sql, const QVariantList& params = {});
 // A statement executed directly on the connection; returns the rows it changed.
 int ExecuteStatement(const QString& sql, const QVariantList& params = {});
-// Appends rows (each one value per column) to table with as few statements as the server
-// takes: multi-row inserts of bound values, the rows in the given order, so that a generated
-// key ascends with it. Run it inside the caller's Transaction.
+// Appends rows (each one value per column) to table in as few round trips as it can: one
+// insert of bound values sent with all the rows at once, inserted in the given order, so that
+// a generated key ascends with it. Run it inside the caller's Transaction.
 void InsertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows);
 // Saves the current row's pending change, then closes the connection.
 void SaveAndClose();

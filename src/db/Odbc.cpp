@@ -82,6 +82,25 @@ QVariant convert(const QString& text, SQLSMALLINT sqlType)
 
 QAtomicInteger<quint64> g_writes;
 
+// A parameter value as the text the server reads it from: dates as "yyyy-mm-dd", numbers in full.
+QString parameterText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return NumberText::dateText(value.toDate());
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', 17);
+    default:
+        return value.toString();
+    }
+}
+
 } // namespace
 
 quint64 writeCount()
@@ -296,6 +315,80 @@ TextResult Connection::executeTexts(const QString& sql, const QVariantList& para
         return rows.emplace(types, result.rows, [this](const char* d, qsizetype n) { return decode(d, n); });
     });
     return result;
+}
+
+long long Connection::executeForEach(const QString& sql, const QList<QVariantList>& rows)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库连接尚未打开。"));
+    if (rows.isEmpty())
+        return 0;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    const Encoding encoding = m_handles->encoding;
+    auto check = [&](SQLRETURN rc) {
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+            throw diagnostics(SQL_HANDLE_STMT, stmt, encoding);
+    };
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_handles->dbc, &stmt)))
+        throw diagnostics(SQL_HANDLE_DBC, m_handles->dbc, encoding);
+    struct StatementGuard {
+        SQLHSTMT h;
+        ~StatementGuard() { SQLFreeHandle(SQL_HANDLE_STMT, h); }
+    } guard{stmt};
+
+    // Column-wise arrays: each column's texts side by side in one buffer of equal slots.
+    const qsizetype rowCount = rows.size();
+    const qsizetype columnCount = rows.first().size();
+    const size_t columnSlots = size_t(columnCount);
+    const size_t rowSlots = size_t(rowCount);
+    std::vector<std::vector<QByteArray>> texts(columnSlots, std::vector<QByteArray>(rowSlots));
+    std::vector<std::vector<SQLLEN>> lengths(columnSlots, std::vector<SQLLEN>(rowSlots));
+    std::vector<SQLLEN> widths(columnSlots, 1);
+    for (qsizetype r = 0; r < rowCount; ++r) {
+        if (rows[r].size() != columnCount)
+            throw DbError(QStringLiteral("第%1行的值与参数个数不符。").arg(r + 1));
+        for (qsizetype c = 0; c < columnCount; ++c) {
+            const QVariant& value = rows[r][c];
+            if (value.isNull()) {
+                lengths[c][r] = SQL_NULL_DATA;
+                continue;
+            }
+            QByteArray& text = texts[c][r];
+            text = encode(parameterText(value));
+            lengths[c][r] = SQLLEN(text.size());
+            widths[c] = std::max(widths[c], SQLLEN(text.size()) + 1);
+        }
+    }
+    std::vector<std::vector<char>> buffers(columnSlots);
+    for (qsizetype c = 0; c < columnCount; ++c) {
+        buffers[c].assign(size_t(widths[c] * rowCount), 0);
+        for (qsizetype r = 0; r < rowCount; ++r)
+            std::copy(texts[c][r].cbegin(), texts[c][r].cend(), buffers[c].begin() + widths[c] * r);
+    }
+    check(SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_BIND_TYPE, SQL_PARAM_BIND_BY_COLUMN, 0));
+    check(SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(rowCount)), 0));
+    for (qsizetype c = 0; c < columnCount; ++c)
+        check(SQLBindParameter(stmt, SQLUSMALLINT(c + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                               SQLULEN(widths[c] - 1), 0, buffers[c].data(), widths[c], lengths[c].data()));
+    // A driver that cannot send arrays runs the rows one by one and goes on after a failed row:
+    // every row is checked, so that a row left out never passes for saved.
+    std::vector<SQLUSMALLINT> statuses(rowSlots, SQLUSMALLINT(0xFFFF));
+    SQLULEN processed = 0;
+    check(SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_STATUS_PTR, statuses.data(), 0));
+    check(SQLSetStmtAttr(stmt, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0));
+    QByteArray text = encode(sql);
+    check(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
+    const bool everyRow = processed == rowSlots
+        && std::all_of(statuses.cbegin(), statuses.cend(), [](SQLUSMALLINT status) {
+               return status == SQL_PARAM_SUCCESS || status == SQL_PARAM_SUCCESS_WITH_INFO;
+           });
+    if (!everyRow)
+        throw diagnostics(SQL_HANDLE_STMT, stmt, encoding).prefixed(QStringLiteral("部分数据未能写入："));
+    SQLLEN affected = -1;
+    SQLRowCount(stmt, &affected);
+    if (affected > 0)
+        noteWrite();
+    return affected;
 }
 
 void Connection::run(const QString& sql, const QVariantList& params, QVector<QString>& columns,

@@ -61,6 +61,9 @@ public:
     Result execute(const QString& sql, const QVariantList& params = {});
     // Runs sql as execute() does and returns its rows as texts.
     TextResult executeTexts(const QString& sql, const QVariantList& params = {});
+    // Runs a statement that returns no rows once for each row of values (one value per "?"),
+    // all rows sent together as parameter arrays; values go as text. Returns the rows changed.
+    long long executeForEach(const QString& sql, const QList<QVariantList>& rows);
 
     void setAutoCommit(bool on);
     void commit();

@@ -275,13 +275,25 @@ private slots:
         QCOMPARE(db.scalar(u"select 可用余额 from ptsz"_qs), u"19050.00"_qs);
     }
 
+    void failedSaveLeavesNothing_data()
+    {
+        QTest::addColumn<int>("periodWidth");
+        QTest::addColumn<int>("term");
+        QTest::addRow("no instalment fits") << 2 << 3;
+        // "1/480" to "99/480" fit, "100/480" is the first row refused.
+        QTest::addRow("a row far down the schedule") << 6 << 480;
+    }
     void failedSaveLeavesNothing()
     {
+        QFETCH(int, periodWidth);
+        QFETCH(int, term);
         TestDatabase db;
         db.exec(u"insert into ptsz (平台名称, 网址, 可用余额) values ('人人贷', 'x', 20000)"_qs);
         // The instalment rows cannot be written: the loan row and the balance must not stay behind.
-        db.exec(u"alter table dsmx modify 期号 varchar(2) not null"_qs);
-        QVERIFY_THROWS_EXCEPTION(DbError, save(monthlyLoan(10000)));
+        db.exec(u"alter table dsmx modify 期号 varchar(%1) not null"_qs.arg(periodWidth));
+        LoanTerms t = monthlyLoan(10000);
+        t.term = term;
+        QVERIFY_THROWS_EXCEPTION(DbError, save(t));
         QCOMPARE(db.scalar(u"select count(*) from jcxq"_qs), u"0"_qs);
         QCOMPARE(db.scalar(u"select count(*) from dsmx"_qs), u"0"_qs);
         QCOMPARE(db.scalar(u"select 可用余额 from ptsz"_qs), u"20000.00"_qs);
