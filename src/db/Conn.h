@@ -47,6 +47,9 @@ public:
 
     // A transaction ends without switching automatic commits back on: most connections close
     // right after their one transaction. A statement run after it switches them on first.
+    // See odbc::Connection::returnsFromInsert.
+    bool returnsFromInsert() const { return m_odbc.returnsFromInsert(); }
+
     void beginTransaction();
     void commit();
     void rollback();

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QAtomicInteger>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -210,6 +211,26 @@ void Connection::close()
 bool Connection::isOpen() const
 {
     return m_handles->connected;
+}
+
+bool Connection::returnsFromInsert() const
+{
+    if (!isOpen())
+        return false;
+    char name[64] = {};
+    char version[64] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(m_handles->dbc, SQL_DBMS_NAME, name, sizeof name - 1, &length))
+        || !SQL_SUCCEEDED(SQLGetInfo(m_handles->dbc, SQL_DBMS_VER, version, sizeof version - 1, &length)))
+        return false;
+    // The driver names a MariaDB server so, and gives its version as "10.11.000019".
+    static const QRegularExpression majorMinor(QStringLiteral("^(\\d+)\\.(\\d+)\\."));
+    const QRegularExpressionMatch m = majorMinor.match(QString::fromLatin1(version));
+    if (qstrcmp(name, "MariaDB") != 0 || !m.hasMatch())
+        return false;
+    const int major = m.captured(1).toInt();
+    const int minor = m.captured(2).toInt();
+    return major > 10 || (major == 10 && minor >= 5);
 }
 
 namespace {

@@ -65,6 +65,10 @@ public:
     // all rows sent together as parameter arrays; values go as text. Returns the rows changed.
     long long executeForEach(const QString& sql, const QList<QVariantList>& rows);
 
+    // Whether the server returns an inserted row's columns with the insert itself
+    // ("insert ... returning", MariaDB 10.5 and later), known from connecting.
+    bool returnsFromInsert() const;
+
     void setAutoCommit(bool on);
     void commit();
     void rollback();

@@ -47,9 +47,11 @@ int insertLoan(const QList<std::pair<QString, QVariant>>& columns)
         marks << QStringLiteral("?");
         values << value;
     }
-    ExecuteStatement(QStringLiteral("insert into jcxq (%1) values (%2)").arg(names.join(u','), marks.join(u',')),
-                     values);
-    const odbc::Result id = SharedConnection().execute(QStringLiteral("select last_insert_id()"));
+    const QString insert = QStringLiteral("insert into jcxq (%1) values (%2)").arg(names.join(u','), marks.join(u','));
+    // Where the server can, the new key comes back with the insert: one round trip less.
+    const odbc::Result id = SharedConnection().returnsFromInsert()
+        ? SharedConnection().execute(insert + QStringLiteral(" returning JLID"), values)
+        : (ExecuteStatement(insert, values), SharedConnection().execute(QStringLiteral("select last_insert_id()")));
     return id.rows.isEmpty() ? 0 : int(id.rows.first().value(0).toLongLong());
 }
 
