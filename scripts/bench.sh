@@ -3,10 +3,11 @@
 # investor's ledger (once per size), then times each view, the loan window's preview and the
 # row actions next to a baseline on the same server, and prints one table and a JSON file.
 #
-#   scripts/bench.sh [--scale K ...] [--runs N] [--json FILE] [--no-build]
+#   scripts/bench.sh [--scale K ...] [--runs N] [--json FILE] [--actions] [--no-build]
 #
 # --scale may be given several times (default: 1 2 4); every figure is the median of --runs
-# runs (default 5), each run pairing the figure with its baseline.
+# runs (default 5), each run pairing the figure with its baseline. --actions times only the
+# row actions and the loan save (no views, no preview, no memory figures).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${CORVALT_BUILD_DIR:-$root/build}
@@ -14,13 +15,15 @@ scales=()
 runs=5
 json=
 do_build=1
+actions_only=0
 while [ $# -gt 0 ]; do
     case $1 in
     --scale) scales+=("${2:?--scale needs a number}"); shift 2 ;;
     --runs) runs=${2:?--runs needs a number}; shift 2 ;;
     --json) json=${2:?--json needs a file}; shift 2 ;;
     --no-build) do_build=0; shift ;;
-    -h | --help) sed -n '2,9p' "$0"; exit 0 ;;
+    --actions) actions_only=1; shift ;;
+    -h | --help) sed -n '2,10p' "$0"; exit 0 ;;
     *) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -76,6 +79,7 @@ declare -A report_args=(
     [stats]="--view stats" [monthly]="--view monthly"
 )
 views=(overview-month overview-all loans stats monthly)
+[ $actions_only = 0 ] || views=()
 
 results=()  # "scale|what|ms|baseline|baseline_ms|ratio"
 declare -A peak=()
@@ -140,9 +144,11 @@ for scale in "${scales[@]}"; do
         # shellcheck disable=SC2086
         peak[report-$v@$scale]=$(report_rss ${report_args[$v]})
     done
-    "$benchprog" preview --user "$user" --today "$today" >"$tmp/preview"
-    add "$scale" preview-60-months "$(awk '$1 == "preview-60-months" { print $2 }' "$tmp/preview")" "" "" ""
-    add "$scale" preview-1825-days "$(awk '$1 == "preview-1825-days" { print $2 }' "$tmp/preview")" "" "" ""
+    if [ $actions_only = 0 ]; then
+        "$benchprog" preview --user "$user" --today "$today" >"$tmp/preview"
+        add "$scale" preview-60-months "$(awk '$1 == "preview-60-months" { print $2 }' "$tmp/preview")" "" "" ""
+        add "$scale" preview-1825-days "$(awk '$1 == "preview-1825-days" { print $2 }' "$tmp/preview")" "" "" ""
+    fi
     "$benchprog" actions --user "$user" --today "$today" --runs "$runs" >"$tmp/actions"
     bare=$(awk '$1 == "bare-insert" { print $2 }' "$tmp/actions")
     for a in receipt transfer saveloan-60; do
@@ -150,7 +156,7 @@ for scale in "${scales[@]}"; do
         add "$scale" "$a" "$ms" "bare insert" "$bare" "$(awk -v x="$ms" -v y="$bare" 'BEGIN { printf "%.2f", x / y }')"
     done
 done
-echo "peak resident memory (MB):"
+[ ${#peak[@]} = 0 ] || echo "peak resident memory (MB):"
 for k in $(printf '%s\n' "${!peak[@]}" | sort); do printf '  %-32s %8s\n' "$k" "${peak[$k]}"; done
 
 if [ -n "$json" ]; then

@@ -85,8 +85,17 @@ QString fromGbk(const QByteArray& bytes)
     return decode("GBK", bytes);
 }
 
+// Numbers, dates and Latin text are the same bytes in every code page used here: most values
+// sent to the server are those, and need no conversion.
+static bool isAscii(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
 std::optional<QByteArray> toGb2312(const QString& text)
 {
+    if (isAscii(text))
+        return text.toLatin1();
     return convert("GB2312", "UTF-8", text.toUtf8());
 }
 
@@ -119,7 +128,7 @@ QString decode(const char* codePage, const QByteArray& bytes)
 
 QString firstOutsideGb2312(const QString& text)
 {
-    if (convert("GB2312", "UTF-8", text.toUtf8()))
+    if (isAscii(text) || convert("GB2312", "UTF-8", text.toUtf8()))
         return {};
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype len = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;

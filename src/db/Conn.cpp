@@ -81,17 +81,21 @@ Connection::~Connection()
     close();
 }
 
-void Connection::open(ConnectionKind kind)
+void Connection::open(ConnectionKind kind, CommitMode mode)
 {
     close();
     const QString text = connectionText(kind);
+    const bool autoCommit = mode == CommitMode::Automatic;
     try {
-        m_odbc.open(text, kind == ConnectionKind::User ? odbc::Connection::Encoding::Gb2312
-                                                       : odbc::Connection::Encoding::Utf8);
+        m_odbc.open(text,
+                    kind == ConnectionKind::User ? odbc::Connection::Encoding::Gb2312
+                                                 : odbc::Connection::Encoding::Utf8,
+                    autoCommit);
     } catch (const DbError& e) {
         throw e.prefixed(QStringLiteral("无法连接数据库服务器："));
     }
     m_kind = kind;
+    m_autoCommit = autoCommit;
 }
 
 void Connection::close()
@@ -101,6 +105,7 @@ void Connection::close()
     if (m_inTransaction)
         rollback();
     m_odbc.close();
+    m_autoCommit = true;
 }
 
 bool Connection::isOpen() const
@@ -115,6 +120,7 @@ odbc::Result Connection::execute(const QString& sql, const QVariantList& params)
     for (const QVariant& p : params)
         checkTransferable(*this, p);
     try {
+        commitEachStatementOutsideTransactions();
         return m_odbc.execute(sql, params);
     } catch (const DbError& e) {
         throw e.prefixed(QStringLiteral("数据库操作失败："));
@@ -128,7 +134,24 @@ odbc::TextResult Connection::executeTexts(const QString& sql, const QVariantList
     for (const QVariant& p : params)
         checkTransferable(*this, p);
     try {
+        commitEachStatementOutsideTransactions();
         return m_odbc.executeTexts(sql, params);
+    } catch (const DbError& e) {
+        throw e.prefixed(QStringLiteral("数据库操作失败："));
+    }
+}
+
+long long Connection::executeForEach(const QString& sql, const QList<QVariantList>& rows)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库连接尚未打开。"));
+    for (const QVariantList& row : rows) {
+        for (const QVariant& p : row)
+            checkTransferable(*this, p);
+    }
+    try {
+        commitEachStatementOutsideTransactions();
+        return m_odbc.executeForEach(sql, rows);
     } catch (const DbError& e) {
         throw e.prefixed(QStringLiteral("数据库操作失败："));
     }
@@ -138,7 +161,10 @@ void Connection::beginTransaction()
 {
     if (!isOpen())
         throw DbError(QStringLiteral("数据库连接尚未打开。"));
-    m_odbc.setAutoCommit(false);
+    if (m_autoCommit) {
+        m_odbc.setAutoCommit(false);
+        m_autoCommit = false;
+    }
     m_inTransaction = true;
 }
 
@@ -153,7 +179,6 @@ void Connection::commit()
         throw e.prefixed(QStringLiteral("保存失败，数据未作更改："));
     }
     m_inTransaction = false;
-    m_odbc.setAutoCommit(true);
 }
 
 void Connection::rollback()
@@ -163,10 +188,17 @@ void Connection::rollback()
     m_inTransaction = false;
     try {
         m_odbc.rollback();
-        m_odbc.setAutoCommit(true);
     } catch (const DbError&) {
         // The connection is gone; the server has dropped the transaction with it.
     }
+}
+
+void Connection::commitEachStatementOutsideTransactions()
+{
+    if (m_inTransaction || m_autoCommit)
+        return;
+    m_odbc.setAutoCommit(true);
+    m_autoCommit = true;
 }
 
 // ---- statements ---------------------------------------------------------------------------
@@ -427,10 +459,10 @@ Recordset& SharedRecordset()
     return recordset;
 }
 
-static void openShared(ConnectionKind kind)
+static void openShared(ConnectionKind kind, CommitMode mode = CommitMode::Automatic)
 {
     SharedRecordset().close();
-    SharedConnection().open(kind);
+    SharedConnection().open(kind, mode);
 }
 
 void OpenTemplateConnection() { openShared(ConnectionKind::Template); }
@@ -464,15 +496,31 @@ int ExecuteStatement(const QString& sql, const QVariantList& params)
     return execute(SharedConnection(), sql, params);
 }
 
+void InsertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
+{
+    if (columns.isEmpty() || rows.isEmpty())
+        return;
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString sql =
+        QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columns.join(u','), marks.join(u','));
+    // One insert with its values as parameter arrays: the rows go to the server together and are
+    // inserted in their order. Blocks keep each packet well below the server's limit.
+    constexpr qsizetype rowsPerBlock = 1024;
+    for (qsizetype first = 0; first < rows.size(); first += rowsPerBlock)
+        SharedConnection().executeForEach(sql, rows.mid(first, rowsPerBlock));
+}
+
 void SaveAndClose()
 {
     SharedRecordset().update();
     CloseConnection();
 }
 
-ScopedConnection::ScopedConnection(ConnectionKind kind)
+ScopedConnection::ScopedConnection(ConnectionKind kind, CommitMode mode)
 {
-    openShared(kind);
+    openShared(kind, mode);
 }
 
 ScopedConnection::~ScopedConnection()

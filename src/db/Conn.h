@@ -25,11 +25,16 @@ enum class ConnectionKind {
 // The ODBC connection text of a kind, built from the database settings file.
 QString connectionText(ConnectionKind kind);
 
+// How a connection starts: committing every statement, or ready for a Transaction that
+// follows at once. The driver sets the mode as part of connecting, so starting Manual
+// saves the switch (one round trip to the server) when the transaction begins.
+enum class CommitMode { Automatic, Manual };
+
 class Connection {
 public:
     ~Connection();
     // Opens a fresh connection of kind, replacing (and closing) any open one.
-    void open(ConnectionKind kind);
+    void open(ConnectionKind kind, CommitMode mode = CommitMode::Automatic);
     void close();
     bool isOpen() const;
     ConnectionKind kind() const { return m_kind; }
@@ -37,6 +42,13 @@ public:
     odbc::Result execute(const QString& sql, const QVariantList& params = {});
     // The same, with the rows as the texts the lists show (see odbc::TextResult).
     odbc::TextResult executeTexts(const QString& sql, const QVariantList& params = {});
+    // Runs sql once for each row of values, the rows sent together; returns the rows changed.
+    long long executeForEach(const QString& sql, const QList<QVariantList>& rows);
+
+    // A transaction ends without switching automatic commits back on: most connections close
+    // right after their one transaction. A statement run after it switches them on first.
+    // See odbc::Connection::returnsFromInsert.
+    bool returnsFromInsert() const { return m_odbc.returnsFromInsert(); }
 
     void beginTransaction();
     void commit();
@@ -44,9 +56,12 @@ public:
     bool inTransaction() const { return m_inTransaction; }
 
 private:
+    void commitEachStatementOutsideTransactions();
+
     odbc::Connection m_odbc;
     ConnectionKind m_kind = ConnectionKind::Template;
     bool m_inTransaction = false;
+    bool m_autoCommit = true;
 };
 
 // A result fetched whole into memory, optionally editable. Edits are written back by key
@@ -134,14 +149,23 @@ void OpenForEdit(const QString& sql, const QVariantList& params = {});
 void RunStatement(const QString& sql, const QVariantList& params = {});
 // A statement executed directly on the connection; returns the rows it changed.
 int ExecuteStatement(const QString& sql, const QVariantList& params = {});
+// Appends rows (each one value per column) to table in as few round trips as it can: one
+// insert of bound values sent with all the rows at once, inserted in the given order, so that
+// a generated key ascends with it. Run it inside the caller's Transaction.
+void InsertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows);
 // Saves the current row's pending change, then closes the connection.
 void SaveAndClose();
 
 // The connection of one user action: opened on construction, closed however the action
-// ends. Declared before a Transaction, it closes only after that has committed or rolled back.
+// ends. Declared before a Transaction, it closes only after that has committed or rolled back;
+// an action that begins with its Transaction opens it with CommitMode::Manual.
 class ScopedConnection {
 public:
-    explicit ScopedConnection(ConnectionKind kind = ConnectionKind::User);
+    explicit ScopedConnection(ConnectionKind kind = ConnectionKind::User, CommitMode mode = CommitMode::Automatic);
+    explicit ScopedConnection(CommitMode mode)
+        : ScopedConnection(ConnectionKind::User, mode)
+    {
+    }
     ~ScopedConnection();
     ScopedConnection(const ScopedConnection&) = delete;
     ScopedConnection& operator=(const ScopedConnection&) = delete;

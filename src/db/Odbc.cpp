@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QAtomicInteger>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
@@ -83,6 +84,25 @@ QVariant convert(const QString& text, SQLSMALLINT sqlType)
 
 QAtomicInteger<quint64> g_writes;
 
+// A parameter value as the text the server reads it from: dates as "yyyy-mm-dd", numbers in full.
+QString parameterText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return NumberText::dateText(value.toDate());
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'g', 17);
+    default:
+        return value.toString();
+    }
+}
+
 } // namespace
 
 quint64 writeCount()
@@ -145,16 +165,16 @@ QString Connection::decode(const char* data, qsizetype length) const
     return decode(QByteArray(data, length));
 }
 
-void Connection::open(const QString& connectionText, Encoding encoding)
+void Connection::open(const QString& connectionText, Encoding encoding, bool autoCommit)
 {
     close();
     m_handles->encoding = encoding;
     QByteArray text = encode(connectionText);
-    if (const std::optional<DbError> why = connectOnce(text))
+    if (const std::optional<DbError> why = connectOnce(text, autoCommit))
         throw *why;
 }
 
-std::optional<DbError> Connection::connectOnce(QByteArray& text)
+std::optional<DbError> Connection::connectOnce(QByteArray& text, bool autoCommit)
 {
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &m_handles->dbc)))
         return DbError(QStringLiteral("ODBC 驱动管理器不可用。"));
@@ -162,6 +182,10 @@ std::optional<DbError> Connection::connectOnce(QByteArray& text)
     // MariaDB Connector/ODBC takes its own CONN_TIMEOUT from the connection text instead (see
     // conn::connectionText); this is for drivers that honour the attribute.
     SQLSetConnectAttr(m_handles->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(5)), 0);
+    // The driver sends the commit mode as part of connecting whichever it is.
+    if (!autoCommit)
+        SQLSetConnectAttr(m_handles->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                          SQL_IS_UINTEGER);
     SQLCHAR out[1024];
     SQLSMALLINT outLength = 0;
     const SQLRETURN rc = SQLDriverConnect(m_handles->dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
@@ -190,6 +214,26 @@ void Connection::close()
 bool Connection::isOpen() const
 {
     return m_handles->connected;
+}
+
+bool Connection::returnsFromInsert() const
+{
+    if (!isOpen())
+        return false;
+    char name[64] = {};
+    char version[64] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(m_handles->dbc, SQL_DBMS_NAME, name, sizeof name - 1, &length))
+        || !SQL_SUCCEEDED(SQLGetInfo(m_handles->dbc, SQL_DBMS_VER, version, sizeof version - 1, &length)))
+        return false;
+    // The driver names a MariaDB server so, and gives its version as "10.11.000019".
+    static const QRegularExpression majorMinor(QStringLiteral("^(\\d+)\\.(\\d+)\\."));
+    const QRegularExpressionMatch m = majorMinor.match(QString::fromLatin1(version));
+    if (qstrcmp(name, "MariaDB") != 0 || !m.hasMatch())
+        return false;
+    const int major = m.captured(1).toInt();
+    const int minor = m.captured(2).toInt();
+    return major > 10 || (major == 10 && minor >= 5);
 }
 
 namespace {
@@ -345,6 +389,80 @@ TextResult Connection::executeTexts(const QString& sql, const QVariantList& para
     return result;
 }
 
+long long Connection::executeForEach(const QString& sql, const QList<QVariantList>& rows)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("数据库连接尚未打开。"));
+    if (rows.isEmpty())
+        return 0;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    const Encoding encoding = m_handles->encoding;
+    auto check = [&](SQLRETURN rc) {
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+            throw diagnostics(SQL_HANDLE_STMT, stmt, encoding);
+    };
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_handles->dbc, &stmt)))
+        throw diagnostics(SQL_HANDLE_DBC, m_handles->dbc, encoding);
+    struct StatementGuard {
+        SQLHSTMT h;
+        ~StatementGuard() { SQLFreeHandle(SQL_HANDLE_STMT, h); }
+    } guard{stmt};
+
+    // Column-wise arrays: each column's texts side by side in one buffer of equal slots.
+    const qsizetype rowCount = rows.size();
+    const qsizetype columnCount = rows.first().size();
+    const size_t columnSlots = size_t(columnCount);
+    const size_t rowSlots = size_t(rowCount);
+    std::vector<std::vector<QByteArray>> texts(columnSlots, std::vector<QByteArray>(rowSlots));
+    std::vector<std::vector<SQLLEN>> lengths(columnSlots, std::vector<SQLLEN>(rowSlots));
+    std::vector<SQLLEN> widths(columnSlots, 1);
+    for (qsizetype r = 0; r < rowCount; ++r) {
+        if (rows[r].size() != columnCount)
+            throw DbError(QStringLiteral("第%1行的值与参数个数不符。").arg(r + 1));
+        for (qsizetype c = 0; c < columnCount; ++c) {
+            const QVariant& value = rows[r][c];
+            if (value.isNull()) {
+                lengths[c][r] = SQL_NULL_DATA;
+                continue;
+            }
+            QByteArray& text = texts[c][r];
+            text = encode(parameterText(value));
+            lengths[c][r] = SQLLEN(text.size());
+            widths[c] = std::max(widths[c], SQLLEN(text.size()) + 1);
+        }
+    }
+    std::vector<std::vector<char>> buffers(columnSlots);
+    for (qsizetype c = 0; c < columnCount; ++c) {
+        buffers[c].assign(size_t(widths[c] * rowCount), 0);
+        for (qsizetype r = 0; r < rowCount; ++r)
+            std::copy(texts[c][r].cbegin(), texts[c][r].cend(), buffers[c].begin() + widths[c] * r);
+    }
+    check(SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_BIND_TYPE, SQL_PARAM_BIND_BY_COLUMN, 0));
+    check(SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(rowCount)), 0));
+    for (qsizetype c = 0; c < columnCount; ++c)
+        check(SQLBindParameter(stmt, SQLUSMALLINT(c + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                               SQLULEN(widths[c] - 1), 0, buffers[c].data(), widths[c], lengths[c].data()));
+    // A driver that cannot send arrays runs the rows one by one and goes on after a failed row:
+    // every row is checked, so that a row left out never passes for saved.
+    std::vector<SQLUSMALLINT> statuses(rowSlots, SQLUSMALLINT(0xFFFF));
+    SQLULEN processed = 0;
+    check(SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_STATUS_PTR, statuses.data(), 0));
+    check(SQLSetStmtAttr(stmt, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0));
+    QByteArray text = encode(sql);
+    check(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
+    const bool everyRow = processed == rowSlots
+        && std::all_of(statuses.cbegin(), statuses.cend(), [](SQLUSMALLINT status) {
+               return status == SQL_PARAM_SUCCESS || status == SQL_PARAM_SUCCESS_WITH_INFO;
+           });
+    if (!everyRow)
+        throw diagnostics(SQL_HANDLE_STMT, stmt, encoding).prefixed(QStringLiteral("部分数据未能写入："));
+    SQLLEN affected = -1;
+    SQLRowCount(stmt, &affected);
+    if (affected > 0)
+        noteWrite();
+    return affected;
+}
+
 void Connection::run(const QString& sql, const QVariantList& params, QVector<QString>& columns,
                      long long& affectedRows, QVector<short>& types, const std::function<RowSink&()>& sink)
 {
@@ -365,14 +483,12 @@ void Connection::run(const QString& sql, const QVariantList& params, QVector<QSt
 
     QByteArray text = encode(sql);
     QVector<Parameter> storage(params.size());
-    if (params.isEmpty()) {
-        check(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
-    } else {
-        check(SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
-        for (qsizetype i = 0; i < params.size(); ++i)
-            bindParameter(stmt, SQLUSMALLINT(i + 1), params[i], storage[i], check);
-        check(SQLExecute(stmt));
-    }
+    // Parameters are bound before the statement is sent, and it is executed directly: the
+    // driver then sends the statement and its values together, one round trip to the server
+    // where a prepare and an execute would take two.
+    for (qsizetype i = 0; i < params.size(); ++i)
+        bindParameter(stmt, SQLUSMALLINT(i + 1), params[i], storage[i], check);
+    check(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
 
     SQLLEN affected = -1;
     SQLRowCount(stmt, &affected);

@@ -50,8 +50,9 @@ public:
     enum class Encoding { Utf8, Gb2312 };
 
     // Connects with an ODBC connection text whose CHARSET is the one named by encoding;
-    // throws DbError with the driver's message.
-    void open(const QString& connectionText, Encoding encoding);
+    // throws DbError with the driver's message. Without autoCommit the connection starts in
+    // manual-commit mode: the driver sets the mode while connecting, at no extra cost.
+    void open(const QString& connectionText, Encoding encoding, bool autoCommit = true);
     void close();
     bool isOpen() const;
 
@@ -61,6 +62,13 @@ public:
     Result execute(const QString& sql, const QVariantList& params = {});
     // Runs sql as execute() does and returns its rows as texts.
     TextResult executeTexts(const QString& sql, const QVariantList& params = {});
+    // Runs a statement that returns no rows once for each row of values (one value per "?"),
+    // all rows sent together as parameter arrays; values go as text. Returns the rows changed.
+    long long executeForEach(const QString& sql, const QList<QVariantList>& rows);
+
+    // Whether the server returns an inserted row's columns with the insert itself
+    // ("insert ... returning", MariaDB 10.5 and later), known from connecting.
+    bool returnsFromInsert() const;
 
     void setAutoCommit(bool on);
     void commit();
@@ -79,7 +87,7 @@ private:
     void run(const QString& sql, const QVariantList& params, QVector<QString>& columns, long long& affectedRows,
              QVector<short>& types, const std::function<RowSink&()>& sink);
     // The driver's message when the connection fails, empty text when connected.
-    std::optional<DbError> connectOnce(QByteArray& text);
+    std::optional<DbError> connectOnce(QByteArray& text, bool autoCommit);
     QByteArray encode(const QString& text) const;
     QString decode(const QByteArray& bytes) const;
     QString decode(const char* data, qsizetype length) const;

@@ -30,7 +30,7 @@ void SaveCompany(const QStringList& fields)
 {
     if (fields.size() != FieldCount)
         throw DbError(QStringLiteral("公司信息应有%1项。").arg(FieldCount));
-    ScopedConnection connection;
+    ScopedConnection connection(CommitMode::Manual);
     Transaction transaction;
     // Locking the first row (or the empty table) keeps a second save from adding another row.
     OpenForEdit(FirstRow + QStringLiteral(" for update"));

@@ -14,23 +14,59 @@ namespace {
 const QString kOpen = QStringLiteral("否");
 const QString kReward = QStringLiteral("奖");
 
-void writeLoanColumns(Recordset& rs, const LoanTerms& terms, const QList<ScheduleRow>& rows, const QString& total)
+// The loan's columns as saving writes them, in both modes.
+QList<std::pair<QString, QVariant>> loanColumns(const LoanTerms& terms, const QList<ScheduleRow>& rows,
+                                                const QString& total)
 {
-    rs.setValue(QStringLiteral("平台名称"), terms.platform);
-    rs.setValue(QStringLiteral("借出金额"), NumberText::amount(terms.amount));
-    rs.setValue(QStringLiteral("借出日期"), NumberText::dateText(terms.loanDate));
-    rs.setValue(QStringLiteral("借出期限"), termText(terms.term, terms.unit));
-    rs.setValue(QStringLiteral("还款方式"), terms.method ? int(*terms.method) : 0);
-    rs.setValue(QStringLiteral("利率"), NumberText::amount(terms.rate));
-    rs.setValue(QStringLiteral("管理费"), NumberText::plain(terms.fee));
-    rs.setValue(QStringLiteral("固定还款日"), terms.fixedDay);
-    rs.setValue(QStringLiteral("待收利息"), total);
-    rs.setValue(QStringLiteral("已收本金"), 0);
-    rs.setValue(QStringLiteral("已收利息"), 0);
-    rs.setValue(QStringLiteral("奖励金额"), NumberText::amount(terms.reward));
-    rs.setValue(QStringLiteral("期号"), QStringLiteral("0/%1").arg(rows.size()));
-    rs.setValue(QStringLiteral("到期日期"), rows.last().due);
-    rs.setValue(QStringLiteral("最近收款日"), rows.first().due);
+    return {
+        {QStringLiteral("平台名称"), terms.platform},
+        {QStringLiteral("借出金额"), NumberText::amount(terms.amount)},
+        {QStringLiteral("借出日期"), NumberText::dateText(terms.loanDate)},
+        {QStringLiteral("借出期限"), termText(terms.term, terms.unit)},
+        {QStringLiteral("还款方式"), terms.method ? int(*terms.method) : 0},
+        {QStringLiteral("利率"), NumberText::amount(terms.rate)},
+        {QStringLiteral("管理费"), NumberText::plain(terms.fee)},
+        {QStringLiteral("固定还款日"), terms.fixedDay},
+        {QStringLiteral("待收利息"), total},
+        {QStringLiteral("已收本金"), 0},
+        {QStringLiteral("已收利息"), 0},
+        {QStringLiteral("奖励金额"), NumberText::amount(terms.reward)},
+        {QStringLiteral("期号"), QStringLiteral("0/%1").arg(rows.size())},
+        {QStringLiteral("到期日期"), rows.last().due},
+        {QStringLiteral("最近收款日"), rows.first().due},
+    };
+}
+
+int insertLoan(const QList<std::pair<QString, QVariant>>& columns)
+{
+    QStringList names;
+    QStringList marks;
+    QVariantList values;
+    for (const auto& [name, value] : columns) {
+        names << name;
+        marks << QStringLiteral("?");
+        values << value;
+    }
+    const QString insert = QStringLiteral("insert into jcxq (%1) values (%2)").arg(names.join(u','), marks.join(u','));
+    // Where the server can, the new key comes back with the insert: one round trip less.
+    const odbc::Result id = SharedConnection().returnsFromInsert()
+        ? SharedConnection().execute(insert + QStringLiteral(" returning JLID"), values)
+        : (ExecuteStatement(insert, values), SharedConnection().execute(QStringLiteral("select last_insert_id()")));
+    return id.rows.isEmpty() ? 0 : int(id.rows.first().value(0).toLongLong());
+}
+
+// False when the loan no longer exists.
+bool updateLoan(int loanId, const QList<std::pair<QString, QVariant>>& columns)
+{
+    QStringList sets;
+    QVariantList values;
+    for (const auto& [name, value] : columns) {
+        sets << name + QStringLiteral("=?");
+        values << value;
+    }
+    values << loanId;
+    // The connection counts matched rows: an unchanged loan still counts 1.
+    return ExecuteStatement(QStringLiteral("update jcxq set %1 where JLID=?").arg(sets.join(u',')), values) > 0;
 }
 
 // The interest total of the rows, added in whole cents.
@@ -42,38 +78,26 @@ QString interestTotal(const QList<ScheduleRow>& rows)
     return NumberText::amount(double(cents) / 100.0);
 }
 
+// The reward row first, then the instalments in schedule order: their gjid ascend in that
+// order, which is the order the lists and the loan window read them back in.
 void writeInstalments(int loanId, const LoanTerms& terms, const QList<ScheduleRow>& rows)
 {
-    OpenForEdit(QStringLiteral("select * from dsmx where 1=0"));
-    Recordset& rs = SharedRecordset();
     const QString methodName = terms.method ? repayMethodName(*terms.method) : QString();
+    QList<QVariantList> values;
+    values.reserve(rows.size() + 1);
     if (terms.reward > 0) {
         const QString reward = NumberText::amount(terms.reward);
-        rs.addNew();
-        rs.setValue(QStringLiteral("jgid"), loanId);
-        rs.setValue(QStringLiteral("平台名称"), rows.first().platform);
-        rs.setValue(QStringLiteral("期号"), QStringLiteral("0/0"));
-        rs.setValue(QStringLiteral("待收"), reward);
-        rs.setValue(QStringLiteral("本金"), QStringLiteral("0"));
-        rs.setValue(QStringLiteral("利息"), reward);
-        rs.setValue(QStringLiteral("到期时间"), NumberText::dateText(terms.loanDate));
-        rs.setValue(QStringLiteral("还款方式"), methodName);
-        rs.setValue(QStringLiteral("是否还款"), kReward);
-        rs.update();
+        values.append({loanId, rows.first().platform, QStringLiteral("0/0"), reward, QStringLiteral("0"), reward,
+                       NumberText::dateText(terms.loanDate), methodName, kReward});
     }
-    for (const ScheduleRow& row : rows) {
-        rs.addNew();
-        rs.setValue(QStringLiteral("jgid"), loanId);
-        rs.setValue(QStringLiteral("平台名称"), row.platform);
-        rs.setValue(QStringLiteral("期号"), row.period);
-        rs.setValue(QStringLiteral("待收"), row.amount);
-        rs.setValue(QStringLiteral("本金"), row.principal);
-        rs.setValue(QStringLiteral("利息"), row.interest);
-        rs.setValue(QStringLiteral("到期时间"), row.due);
-        rs.setValue(QStringLiteral("还款方式"), row.method);
-        rs.setValue(QStringLiteral("是否还款"), kOpen);
-        rs.update();
-    }
+    for (const ScheduleRow& row : rows)
+        values.append({loanId, row.platform, row.period, row.amount, row.principal, row.interest, row.due,
+                       row.method, kOpen});
+    InsertRows(QStringLiteral("dsmx"),
+               {QStringLiteral("jgid"), QStringLiteral("平台名称"), QStringLiteral("期号"), QStringLiteral("待收"),
+                QStringLiteral("本金"), QStringLiteral("利息"), QStringLiteral("到期时间"), QStringLiteral("还款方式"),
+                QStringLiteral("是否还款")},
+               values);
 }
 
 void takeFromPlatformBalance(const LoanTerms& terms)
@@ -124,25 +148,16 @@ SaveResult SaveLoan(const LoanTerms& terms, const QList<ScheduleRow>& rows, Save
 {
     if (rows.isEmpty())
         throw DbError(QStringLiteral("没有可保存的还款计划，请检查借款信息。"));
-    const QString total = interestTotal(rows);
+    const auto columns = loanColumns(terms, rows, interestTotal(rows));
     SaveResult result;
-    ScopedConnection connection;
+    ScopedConnection connection(CommitMode::Manual);
     Transaction transaction;
     if (mode == SaveMode::Add) {
-        OpenForEdit(QStringLiteral("select * from jcxq where 1=0"));
-        SharedRecordset().addNew();
-        writeLoanColumns(SharedRecordset(), terms, rows, total);
-        SharedRecordset().update();
-        result.loanId = SharedRecordset().value(QStringLiteral("JLID")).toInt();
+        result.loanId = insertLoan(columns);
         writeInstalments(result.loanId, terms, rows);
         takeFromPlatformBalance(terms);
     } else {
-        OpenForEdit(QStringLiteral("select * from jcxq where jlid=?"), {editLoanId});
-        const bool exists = !SharedRecordset().eof();
-        if (exists) {
-            writeLoanColumns(SharedRecordset(), terms, rows, total);
-            SharedRecordset().update();
-        }
+        const bool exists = updateLoan(editLoanId, columns);
         // Rows left by a loan that no longer exists belong to nothing: they go too.
         ExecuteStatement(QStringLiteral("delete from dsmx where jgid=?"), {editLoanId});
         result.loanId = editLoanId;
@@ -163,7 +178,7 @@ BalanceRefund RefundOnDelete(int loanId)
 
 bool DeleteLoan(int loanId, bool giveBack)
 {
-    ScopedConnection connection;
+    ScopedConnection connection(CommitMode::Manual);
     Transaction transaction;
     if (giveBack) {
         const BalanceRefund refund = refundOf(loanId, true);

@@ -51,7 +51,7 @@ std::optional<int> FindPlatform(const QString& name)
 
 Outcome AddPlatform(const PlatformFields& fields)
 {
-    ScopedConnection connection;
+    ScopedConnection connection(CommitMode::Manual);
     Transaction transaction;
     if (findOnOpenConnection(fields.name))
         return Outcome::NameTaken;
@@ -63,7 +63,7 @@ Outcome AddPlatform(const PlatformFields& fields)
 
 Outcome ModifyPlatform(int id, const PlatformFields& fields)
 {
-    ScopedConnection connection;
+    ScopedConnection connection(CommitMode::Manual);
     Transaction transaction;
     // The row is read with a lock so that the name carried into the loans is the one stored.
     OpenReadOnly(QStringLiteral("select 平台名称 from ptsz where ryid=? for update"), {id});
@@ -89,7 +89,7 @@ Outcome ModifyPlatform(int id, const PlatformFields& fields)
 
 bool DeletePlatform(int id)
 {
-    ScopedConnection connection;
+    ScopedConnection connection(CommitMode::Manual);
     Transaction transaction;
     OpenReadOnly(QStringLiteral("select 平台名称 from ptsz where ryid=? for update"), {id});
     if (SharedRecordset().eof())

@@ -69,7 +69,7 @@ Question balanceQuestion() { return {QStringLiteral("请输入修改后的本月
 
 Outcome confirmReceipt(int instalmentId, const QDate& today)
 {
-    ScopedConnection connection;
+    ScopedConnection connection(CommitMode::Manual);
     Transaction transaction;
 
     const std::optional<QVariant> loanId = loanOf(instalmentId);
@@ -110,7 +110,7 @@ Outcome confirmReceipt(int instalmentId, const QDate& today)
 
 InterestChange changeInterest(int instalmentId, qint64 interestCents)
 {
-    ScopedConnection connection;
+    ScopedConnection connection(CommitMode::Manual);
     Transaction transaction;
 
     const std::optional<QVariant> loanId = loanOf(instalmentId);
@@ -140,7 +140,7 @@ InterestChange changeInterest(int instalmentId, qint64 interestCents)
 
 Outcome transferClaim(int loanId, qint64 priceCents, const QDate& today)
 {
-    ScopedConnection connection;
+    ScopedConnection connection(CommitMode::Manual);
     Transaction transaction;
 
     Recordset loan = lockLoan(loanId);
@@ -172,25 +172,19 @@ Outcome transferClaim(int loanId, qint64 priceCents, const QDate& today)
     ExecuteStatement(QStringLiteral("update dsmx set 是否还款=? where jgid=? and 是否还款=?"),
                      {kTransferred, loanId, kOpen});
 
-    Recordset sale = lockRows(QStringLiteral("select * from dsmx where 1=0"), {});
-    sale.addNew();
-    sale.setValue(QStringLiteral("jgid"), loanId);
-    sale.setValue(QStringLiteral("平台名称"), platformName);
-    sale.setValue(QStringLiteral("期号"), QStringLiteral("0/0"));
-    setAmount(sale, QStringLiteral("待收"), priceCents);
-    setAmount(sale, QStringLiteral("本金"), principalDue);
-    setAmount(sale, QStringLiteral("利息"), priceCents - principalDue);
-    sale.setValue(QStringLiteral("到期时间"), NumberText::dateText(today));
-    sale.setValue(QStringLiteral("还款方式"), method);
-    sale.setValue(QStringLiteral("是否还款"), kReceived);
-    sale.update();
+    // The sale's row is written straight: nothing reads its gjid back.
+    ExecuteStatement(QStringLiteral("insert into dsmx (jgid, 平台名称, 期号, 待收, 本金, 利息, 到期时间, 还款方式, 是否还款) "
+                                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {loanId, platformName, QStringLiteral("0/0"), Money::amount(priceCents),
+                      Money::amount(principalDue), Money::amount(priceCents - principalDue),
+                      NumberText::dateText(today), method, kReceived});
     transaction.commit();
     return Outcome::Done;
 }
 
 std::optional<QString> setPlatformBalance(const QString& platform, qint64 balanceCents)
 {
-    ScopedConnection connection;
+    ScopedConnection connection(CommitMode::Manual);
     Transaction transaction;
     Recordset row = lockPlatform(platform);
     if (row.eof())
@@ -205,7 +199,7 @@ bool setMonthBalance(int year, int month, qint64 balanceCents, const QDate& toda
 {
     if (month < 1 || month > 12)
         return false;
-    ScopedConnection connection;
+    ScopedConnection connection(CommitMode::Manual);
     Transaction transaction;
     Recordset row = lockRows(QStringLiteral("select * from kyye where id=? for update"), {year});
     if (row.eof())
@@ -223,7 +217,7 @@ bool setMonthBalance(int year, int month, qint64 balanceCents, const QDate& toda
 
 bool setYearStartBalance(int year, qint64 balanceCents)
 {
-    ScopedConnection connection;
+    ScopedConnection connection(CommitMode::Manual);
     Transaction transaction;
     Recordset row = lockRows(QStringLiteral("select * from kyye where id=? for update"), {year});
     if (row.eof())

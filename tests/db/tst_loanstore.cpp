@@ -87,6 +87,71 @@ private slots:
         QCOMPARE(db.scalar(u"select 可用余额 from ptsz"_qs), expected);
     }
 
+    // Whole tables after saving a long loan: the loan row, every row of the schedule as given,
+    // in its order with keys ascending from the reward row on, the balance, nothing else.
+    void savingStoresExactlyTheLoanAndItsRows_data()
+    {
+        QTest::addColumn<int>("term");
+        QTest::addColumn<bool>("months");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<double>("reward");
+        QTest::addColumn<QString>("loanRow"); // jcxq after JLID
+        QTest::addColumn<QString>("balance");
+        // 20000 before, 1000 of it taken by a first loan.
+        QTest::addRow("60 months") << 60 << true << 0 << 0.0
+                                   << u"人人贷|2016-01-15|10000.00|6000.00|0.00|0.00|60月|0|12.00|0.00|15|0.00|0/60|"
+                                      "2021-01-15|2016-02-15"_qs
+                                   << u"9000.00"_qs;
+        QTest::addRow("1825 days with a reward")
+            << 1825 << false << 1 << 25.5
+            << u"人人贷|2016-01-15|10000.00|5999.71|0.00|0.00|1825天|1|12.00|0.00|15|25.50|0/60|2021-01-13|2016-02-15"_qs
+            << u"9025.50"_qs;
+        // More rows than one statement carries.
+        QTest::addRow("480 months, equal instalments")
+            << 480 << true << 2 << 0.0
+            << u"人人贷|2016-01-15|10000.00|38407.92|0.00|0.00|480月|2|12.00|0.00|15|0.00|0/480|2056-01-15|2016-02-15"_qs
+            << u"9000.00"_qs;
+    }
+    void savingStoresExactlyTheLoanAndItsRows()
+    {
+        QFETCH(int, term);
+        QFETCH(bool, months);
+        QFETCH(int, method);
+        QFETCH(double, reward);
+        QFETCH(QString, loanRow);
+        QFETCH(QString, balance);
+        TestDatabase db;
+        db.exec(u"insert into ptsz (平台名称, 网址, 可用余额) values ('人人贷', 'x', 20000), ('别家', 'y', 300)"_qs);
+        const int before = save(monthlyLoan(1000));
+        const QStringList earlierRows = db.rows(u"select * from dsmx order by gjid"_qs);
+        LoanTerms t = monthlyLoan(10000, reward);
+        t.term = term;
+        t.unit = months ? TermUnit::Months : TermUnit::Days;
+        t.method = repayMethodFromNumber(method);
+        const QList<ScheduleRow> schedule = ComputeSchedule(t).rows;
+        const int id = SaveLoan(t, schedule, SaveMode::Add, 0).loanId;
+
+        QCOMPARE(id, before + 1);
+        QCOMPARE(db.rows(u"select * from jcxq where JLID=?"_qs, {id}),
+                 QStringList(QString::number(id) + u'|' + loanRow));
+        QCOMPARE(db.rows(u"select 平台名称, 可用余额 from ptsz order by ryid"_qs),
+                 QStringList({u"人人贷|"_qs + balance, u"别家|300.00"_qs}));
+        const auto cents = [](const QString& text) { return QString::number(text.toDouble(), 'f', 2); };
+        QStringList expected = earlierRows;
+        int key = db.scalar(u"select max(gjid) from dsmx where jgid=?"_qs, {before}).toInt();
+        const QString loan = QString::number(id);
+        const QString methodName = repayMethodName(*t.method);
+        if (reward > 0)
+            expected << QStringList{QString::number(++key), loan, t.platform, u"0/0"_qs, cents(QString::number(reward)),
+                                    u"0.00"_qs, cents(QString::number(reward)), u"2016-01-15"_qs, methodName, u"奖"_qs}
+                            .join(u'|');
+        for (const ScheduleRow& row : schedule)
+            expected << QStringList{QString::number(++key), loan, row.platform, row.period, cents(row.amount),
+                                    cents(row.principal), cents(row.interest), row.due, row.method, u"否"_qs}
+                            .join(u'|');
+        QCOMPARE(db.rows(u"select * from dsmx order by gjid"_qs), expected);
+    }
+
     void modifyRegeneratesAndKeepsBalance()
     {
         TestDatabase db;
@@ -210,13 +275,25 @@ private slots:
         QCOMPARE(db.scalar(u"select 可用余额 from ptsz"_qs), u"19050.00"_qs);
     }
 
+    void failedSaveLeavesNothing_data()
+    {
+        QTest::addColumn<int>("periodWidth");
+        QTest::addColumn<int>("term");
+        QTest::addRow("no instalment fits") << 2 << 3;
+        // "1/480" to "99/480" fit, "100/480" is the first row refused.
+        QTest::addRow("a row far down the schedule") << 6 << 480;
+    }
     void failedSaveLeavesNothing()
     {
+        QFETCH(int, periodWidth);
+        QFETCH(int, term);
         TestDatabase db;
         db.exec(u"insert into ptsz (平台名称, 网址, 可用余额) values ('人人贷', 'x', 20000)"_qs);
         // The instalment rows cannot be written: the loan row and the balance must not stay behind.
-        db.exec(u"alter table dsmx modify 期号 varchar(2) not null"_qs);
-        QVERIFY_THROWS_EXCEPTION(DbError, save(monthlyLoan(10000)));
+        db.exec(u"alter table dsmx modify 期号 varchar(%1) not null"_qs.arg(periodWidth));
+        LoanTerms t = monthlyLoan(10000);
+        t.term = term;
+        QVERIFY_THROWS_EXCEPTION(DbError, save(t));
         QCOMPARE(db.scalar(u"select count(*) from jcxq"_qs), u"0"_qs);
         QCOMPARE(db.scalar(u"select count(*) from dsmx"_qs), u"0"_qs);
         QCOMPARE(db.scalar(u"select 可用余额 from ptsz"_qs), u"20000.00"_qs);

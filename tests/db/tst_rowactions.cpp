@@ -243,6 +243,71 @@ private slots:
                               l + u"|人人贷|"_qs + saleRow + u"|2016-05-17|按月每月付息|是"_qs}));
     }
 
+    // Whole tables before and after each action: exactly these rows change, keys included, and
+    // no other row of any table.
+    void actionsChangeOnlyTheirRows_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QStringList>("added");
+        // dsmx: gjid|jgid|平台名称|期号|待收|本金|利息|到期时间|还款方式|是否还款
+        const QString due = u"2|1|人人贷|2/3|315.00|300.00|15.00|2016-06-10|按月每月付息|否"_qs;
+        // jcxq: JLID|平台名称|借出日期|借出金额|待收利息|已收本金|已收利息|… ; ptsz: ryid|平台名称|…|可用余额
+        const auto loan = [](const char16_t* amounts) {
+            return u"1|人人贷|2016-01-10|1000.00|"_qs + QString::fromUtf16(amounts) + u"|3月|0|0.00|0.00|1|0.00|0/3||"_qs;
+        };
+        const auto platform = [](const char16_t* balance) {
+            return u"1|人人贷|0|0.00|0.00||"_qs + QString::fromUtf16(balance);
+        };
+        QTest::addRow("确定回款") << u"receipt"_qs
+            << QStringList{due, loan(u"60.00|400.00|30.00"), platform(u"10.00")}
+            << QStringList{u"2|1|人人贷|2/3|315.00|300.00|15.00|2016-05-17|按月每月付息|是"_qs, loan(u"60.00|700.00|45.00"),
+                           platform(u"325.00")};
+        QTest::addRow("修改利息") << u"interest"_qs
+            << QStringList{due, loan(u"60.00|400.00|30.00")}
+            << QStringList{u"2|1|人人贷|2/3|320.12|300.00|20.12|2016-06-10|按月每月付息|否"_qs, loan(u"65.12|400.00|30.00")};
+        QTest::addRow("债权转让") << u"transfer"_qs
+            << QStringList{due, u"3|1|人人贷|3/3|315.00|300.00|15.00|2016-06-10|按月每月付息|否"_qs,
+                           loan(u"60.00|400.00|30.00"), platform(u"10.00")}
+            << QStringList{u"2|1|人人贷|2/3|315.00|300.00|15.00|2016-06-10|按月每月付息|转"_qs,
+                           u"3|1|人人贷|3/3|315.00|300.00|15.00|2016-06-10|按月每月付息|转"_qs,
+                           u"5|1|人人贷|0/0|650.00|600.00|50.00|2016-05-17|按月每月付息|是"_qs,
+                           loan(u"80.00|1000.00|80.00"), platform(u"660.00")};
+    }
+    void actionsChangeOnlyTheirRows()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, removed);
+        QFETCH(QStringList, added);
+        addPlatform(u"人人贷"_qs, u"10.00"_qs);
+        addPlatform(u"别家"_qs, u"5.00"_qs);
+        m_db->exec(u"insert into kyye (id) values (2016)"_qs);
+        const int id = addLoan(u"人人贷"_qs, u"1000"_qs, u"60"_qs, u"400"_qs, u"30"_qs);
+        const int other = addLoan(u"别家"_qs, u"500"_qs, u"15"_qs, u"0"_qs, u"0"_qs);
+        addInstalment(id, u"人人贷"_qs, u"1/3"_qs, u"400.00"_qs, u"30.00"_qs, u"是"_qs);
+        const int open = addInstalment(id, u"人人贷"_qs, u"2/3"_qs, u"300.00"_qs, u"15.00"_qs);
+        addInstalment(id, u"人人贷"_qs, u"3/3"_qs, u"300.00"_qs, u"15.00"_qs);
+        addInstalment(other, u"别家"_qs, u"1/1"_qs, u"500.00"_qs, u"15.00"_qs);
+        const QStringList before = everything();
+        if (action == u"receipt")
+            QCOMPARE(confirmReceipt(open, Today), Outcome::Done);
+        else if (action == u"interest")
+            QCOMPARE(RowActions::changeInterest(open, 2012).outcome, Outcome::Done);
+        else
+            QCOMPARE(RowActions::transferClaim(id, 65000, Today), Outcome::Done);
+        const QStringList after = everything();
+        const auto missingFrom = [](const QStringList& rows, const QStringList& from) {
+            QStringList missing;
+            for (const QString& row : rows) {
+                if (!from.contains(row))
+                    missing << row;
+            }
+            return missing;
+        };
+        QCOMPARE(missingFrom(before, after), removed);
+        QCOMPARE(missingFrom(after, before), added);
+    }
+
     // A claim is sold once: a second sale (a stale list, a second copy of the program) credits nothing.
     void transferClaimSellsOnce()
     {
