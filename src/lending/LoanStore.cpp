@@ -48,10 +48,14 @@ int insertLoan(const QList<std::pair<QString, QVariant>>& columns)
         values << value;
     }
     const QString insert = QStringLiteral("insert into jcxq (%1) values (%2)").arg(names.join(u','), marks.join(u','));
+    odbc::Result id;
     // Where the server can, the new key comes back with the insert: one round trip less.
-    const odbc::Result id = SharedConnection().returnsFromInsert()
-        ? SharedConnection().execute(insert + QStringLiteral(" returning JLID"), values)
-        : (ExecuteStatement(insert, values), SharedConnection().execute(QStringLiteral("select last_insert_id()")));
+    if (SharedConnection().returnsFromInsert()) {
+        id = SharedConnection().execute(insert + QStringLiteral(" returning JLID"), values);
+    } else {
+        ExecuteStatement(insert, values);
+        id = SharedConnection().execute(QStringLiteral("select last_insert_id()"));
+    }
     return id.rows.isEmpty() ? 0 : int(id.rows.first().value(0).toLongLong());
 }
 
