@@ -39,7 +39,8 @@ QString jsonString(const QString& text)
             out += u"\\t"_qs;
             break;
         default:
-            if (c.unicode() < 0x20)
+            if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0) || c.unicode() == 0x2028
+                || c.unicode() == 0x2029)
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
             else
                 out += c;
@@ -47,6 +48,16 @@ QString jsonString(const QString& text)
     }
     out += u'"';
     return out;
+}
+
+QString quotedValue(const QString& text)
+{
+    constexpr qsizetype Shown = 60;
+    if (text.size() <= Shown)
+        return jsonString(text);
+    // A character outside the BMP is never cut in half.
+    const qsizetype cut = text.at(Shown - 1).isHighSurrogate() ? Shown - 1 : Shown;
+    return jsonString(text.left(cut) + u'…') + QStringLiteral(" (%1 characters)").arg(text.size());
 }
 
 int displayWidth(const QString& text)
