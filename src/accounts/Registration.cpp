@@ -31,7 +31,22 @@ bool userExists(const QString& name)
     return exists;
 }
 
-// Only ever called for a database that this registration has just created.
+// A registration marks its database until the user row is stored: a server that went down
+// in between leaves a marked database and no user, which is taken back by the next
+// registration of that name instead of standing in its way for ever.
+const QString kUnfinished = QStringLiteral("corvalt: registration unfinished");
+
+bool unfinishedRegistration(const QString& name)
+{
+    conn::OpenServerConnection();
+    conn::OpenReadOnly(QStringLiteral("select schema_comment from information_schema.schemata where schema_name=?"), {name});
+    const bool marked = !conn::SharedRecordset().eof() && conn::SharedRecordset().text(0) == kUnfinished;
+    conn::CloseConnection();
+    return marked && !userExists(name);
+}
+
+// Only ever called for a database that this registration has just created, or one that an
+// unfinished registration left.
 void dropCreatedDatabase(const QString& name)
 {
     try {
@@ -50,7 +65,7 @@ QString problem(const QString& name)
     const QString invalid = DatabaseName::problem(name);
     if (!invalid.isEmpty())
         return invalid;
-    if (databaseExists(name))
+    if (databaseExists(name) && !unfinishedRegistration(name))
         return QStringLiteral("数据库服务器上已有名为“%1”的数据库，请换一个用户名！").arg(name);
     if (userExists(name))
         return QStringLiteral("用户名“%1”已经注册！").arg(name);
@@ -68,8 +83,10 @@ void registerUser(const QString& name, const QString& password)
     try {
         // The name passed DatabaseName's check (letters, digits, underscore, Chinese), so it
         // can stand in the statement; the backticks also admit names made only of digits.
+        if (unfinishedRegistration(name))
+            dropCreatedDatabase(name);
         conn::OpenServerConnection();
-        conn::RunStatement(QStringLiteral("create database `%1` character set utf8mb4").arg(name));
+        conn::RunStatement(QStringLiteral("create database `%1` character set utf8mb4 comment '%2'").arg(name, kUnfinished));
         created = true;
         conn::OpenUserConnection();
         for (const QString& table : Schema::userTables())
@@ -88,6 +105,13 @@ void registerUser(const QString& name, const QString& password)
             dropCreatedDatabase(name);
         throw;
     }
+    // The user row is stored: the registration is complete even if the mark stays.
+    try {
+        conn::OpenServerConnection();
+        conn::RunStatement(QStringLiteral("alter database `%1` comment ''").arg(name));
+    } catch (const DbError&) {
+    }
+    conn::CloseConnection();
     RememberedLogin::rememberUserName(name);
 }
 

@@ -247,6 +247,32 @@ private slots:
         QVERIFY(databaseExists(name));
         QCOMPARE(userRows(name), 1);
     }
+
+    // A server that went down half-way through a registration could not be told to remove the
+    // database: the next registration of the name takes that database back and completes. A
+    // database that no registration marked stays refused (refusesExistingDatabasesAndUsers).
+    void registrationCutShortByTheServerIsTakenBack()
+    {
+        const QString name = uniqueName(u"cutreg"_qs);
+        forgetAfterwards(name);
+        Registration::registerUser(name, u"pw"_qs);
+        const QString comment = m_check->scalar(
+            u"select schema_comment from information_schema.schemata where schema_name=?"_qs, {name});
+        QCOMPARE(comment, QString());
+        // What the server keeps when it dies after the third table.
+        execOnServer(u"drop database `%1`"_qs.arg(name));
+        m_check->exec(u"delete from asjk.xtyh where czy=?"_qs, {name});
+        execOnServer(u"create database `%1` character set utf8mb4 comment 'corvalt: registration unfinished'"_qs.arg(name));
+        for (const QString& table : {u"dsmx"_qs, u"gsxx"_qs, u"jcxq"_qs})
+            execOnServer(u"create table `%1`.%2 like asjk.%2"_qs.arg(name, table));
+
+        QCOMPARE(Registration::problem(name), QString());
+        Registration::registerUser(name, u"pw"_qs);
+        QCOMPARE(count(u"select count(*) from information_schema.tables where table_schema=?"_qs, {name}), 6);
+        QCOMPARE(userRows(name), 1);
+        // Registered: the name is taken from now on.
+        QCOMPARE(Registration::problem(name), u"数据库服务器上已有名为“%1”的数据库，请换一个用户名！"_qs.arg(name));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRegistration)

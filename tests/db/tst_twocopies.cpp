@@ -1,0 +1,95 @@
+#include "support/LedgerInvariants.h"
+#include "support/TestDatabase.h"
+
+#include "lending/LoanStore.h"
+#include "lending/PlatformStore.h"
+#include "views/RowActions.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <algorithm>
+
+// Two copies of the program on one ledger at the same moment (two desktops of one household,
+// or a window and a script): afterwards every balance is its start plus exactly what the
+// copies reported as done, and the ledger is sound. What the server refused (a deadlock, a
+// lock wait timeout) is reported as failed and must have stored nothing.
+class TestTwoCopies : public QObject {
+    Q_OBJECT
+
+    struct Step {
+        qint64 at = 0;
+        bool set = false;
+        QString platform;
+        qint64 cents = 0;
+    };
+
+private slots:
+    void initTestCase() { QVERIFY2(TestDatabase::available(), "run the tests through scripts/test.sh"); }
+
+    void balancesAddUpToWhatBothReported()
+    {
+        TestDatabase db;
+        QMap<QString, qint64> balances;
+        for (const QString& name : {u"甲"_qs, u"乙"_qs}) {
+            PlatformStore::AddPlatform({name, 0, 12, 0, {}});
+            RowActions::setPlatformBalance(name, 10000000000);
+            balances[name] = 10000000000;
+            for (int i = 0; i < 15; ++i) {
+                LoanTerms t;
+                t.platform = name;
+                t.amount = 5000;
+                t.loanDate = QDate::currentDate().addMonths(-2);
+                t.term = 12;
+                t.method = RepayMethod::MonthlyInterestByMonth;
+                t.rate = 12;
+                t.fixedDay = 3;
+                LoanStore::SaveLoan(t, ComputeSchedule(t).rows, LoanStore::SaveMode::Add, 0);
+                balances[name] -= 500000;
+            }
+        }
+        QCOMPARE(platformBalances(db.name()), balances);
+
+        QList<QProcess*> copies;
+        for (int seed : {11, 12}) {
+            auto* copy = new QProcess(this);
+            copy->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            copy->start(u"" CORVALT_FAULTS ""_qs, {u"--copy"_qs, db.name(), u"--seconds"_qs, u"12"_qs, u"--seed"_qs,
+                                                  QString::number(seed)});
+            copies << copy;
+        }
+        QList<Step> steps;
+        int failed = 0;
+        QStringList failures;
+        for (QProcess* copy : copies) {
+            QVERIFY(copy->waitForFinished(120000));
+            QCOMPARE(copy->exitCode(), 0);
+            for (const QByteArray& line : copy->readAllStandardOutput().split('\n')) {
+                const QStringList f = QString::fromUtf8(line).split(u' ');
+                if (f.value(0) == u"done") {
+                    steps.append({f[1].toLongLong(), f[2] == u"set", f[3], f[4].toLongLong()});
+                } else if (f.value(0) == u"failed") {
+                    ++failed;
+                    failures << QString::fromUtf8(line);
+                }
+            }
+        }
+        // Every write takes its platform's row lock, so the platform's changes happen in the
+        // order the copies finished them.
+        std::sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.at < b.at; });
+        for (const Step& s : steps)
+            balances[s.platform] = s.set ? s.cents : balances[s.platform] + s.cents;
+        qInfo("%lld actions done, %d refused by the server", qlonglong(steps.size()), failed);
+        for (const QString& f : failures.mid(0, 5))
+            qInfo("%s", qPrintable(f));
+        QVERIFY(steps.size() > 100);
+        QCOMPARE(ledgerInvariantBreaks(db.name(), {balances, {}}), QStringList());
+        // Deadlocks would be safe (nothing stored) but each one is an action the user must
+        // repeat: every action takes its locks in the same order, loan before instalments
+        // before platform, so there are none.
+        QCOMPARE(failures, QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTwoCopies)
+#include "tst_twocopies.moc"

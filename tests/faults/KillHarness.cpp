@@ -1,0 +1,188 @@
+#include "KillHarness.h"
+
+#include "KillActions.h"
+#include "ThrowawayServer.h"
+
+#include "db/Conn.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+namespace {
+
+const QString kLedger = QStringLiteral("faults_ledger");
+
+struct RunResult {
+    bool threw = false;
+    QString message;
+};
+
+// Runs the action on a thread of its own, so that the server can be killed while it works.
+// The harness's own thread touches no connection meanwhile.
+RunResult runAction(const KillAction& action, const KillTarget& target, qint64 killAfterMicros, ThrowawayServer* server,
+                    bool& finishedFirst)
+{
+    RunResult result;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        try {
+            action.run(target);
+        } catch (const DbError& e) {
+            result.threw = true;
+            result.message = e.message();
+        } catch (const std::exception& e) {
+            result.threw = true;
+            result.message = QString::fromLocal8Bit(e.what());
+        }
+        conn::CloseConnection();
+        done = true;
+    });
+    if (server) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(killAfterMicros);
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        finishedFirst = done;
+        server->kill();
+    }
+    worker.join();
+    return result;
+}
+
+struct Tally {
+    QString action;
+    int runs = 0;
+    int killedInside = 0;
+    int rolledBack = 0;
+    int completed = 0;
+    int committedUnseen = 0; // the commit reached the disk, its answer did not reach the caller
+    qint64 firstMoment = -1;
+    qint64 lastMoment = 0;
+    QStringList breaks;
+};
+
+QStringList check(const KillAction& action, const KillTarget& target, bool applied)
+{
+    QStringList breaks = ledgerInvariantBreaks(kLedger, action.expected(target, applied));
+    breaks << action.extraBreaks(target, applied);
+    return breaks;
+}
+
+// The action run once more with the server up: the target again when the killed run left it
+// undone, a fresh one otherwise. It must complete and leave a sound ledger.
+QStringList nextActionWorks(const KillAction& action, const KillTarget& killed, bool appliedBefore)
+{
+    const KillTarget target = appliedBefore ? action.prepare() : killed;
+    bool unused = false;
+    const RunResult again = runAction(action, target, 0, nullptr, unused);
+    if (again.threw)
+        return {QStringLiteral("the next action after the restart failed: ") + again.message};
+    if (!action.applied(target))
+        return {QStringLiteral("the next action after the restart reported success but stored nothing")};
+    return check(action, target, true);
+}
+
+} // namespace
+
+int runKillHarness(const QString& home, int runs, const QString& jsonFile)
+{
+    ThrowawayServer server(home);
+    if (!server.start())
+        return 1;
+    createFaultLedger(kLedger);
+
+    QList<Tally> tallies;
+    int breaks = 0;
+    for (const KillAction& action : killActions(kLedger)) {
+        Tally tally;
+        tally.action = action.name;
+        // Measured without a kill: the moments are spread over this duration.
+        const qint64 lead = action.lead();
+        QElapsedTimer clock;
+        const KillTarget warmUp = action.prepare();
+        clock.start();
+        bool unused = false;
+        const RunResult measured = runAction(action, warmUp, 0, nullptr, unused);
+        const qint64 duration = std::max<qint64>(clock.nsecsElapsed() / 1000 - lead, 200);
+        if (measured.threw)
+            tally.breaks << QStringLiteral("the action fails without a kill: ") + measured.message;
+
+        for (int run = 0; run < runs && measured.threw == false; ++run) {
+            const KillTarget target = action.prepare();
+            // Stratified: run k is killed in the k-th slice of the action's duration.
+            const double share = (run + QRandomGenerator::global()->generateDouble()) / runs;
+            const qint64 moment = lead + qint64(share * double(duration));
+            bool finishedFirst = false;
+            const RunResult result = runAction(action, target, moment, &server, finishedFirst);
+            if (!server.start()) {
+                tally.breaks << QStringLiteral("the server did not start again");
+                break;
+            }
+            ++tally.runs;
+            tally.killedInside += finishedFirst ? 0 : 1;
+            tally.firstMoment = tally.firstMoment < 0 ? moment : std::min(tally.firstMoment, moment);
+            tally.lastMoment = std::max(tally.lastMoment, moment);
+
+            const bool applied = action.applied(target);
+            const QString where = QStringLiteral("run %1, killed at %2 ms: ").arg(run + 1).arg(moment / 1000.0, 0, 'f', 2);
+            if (!result.threw && !applied)
+                tally.breaks << where + QStringLiteral("the caller was told it was done, but nothing is stored");
+            if (result.threw && applied)
+                ++tally.committedUnseen;
+            else if (result.threw)
+                ++tally.rolledBack;
+            else
+                ++tally.completed;
+            for (const QString& b : check(action, target, applied))
+                tally.breaks << where + b;
+            for (const QString& b : nextActionWorks(action, target, applied))
+                tally.breaks << where + b;
+        }
+        breaks += int(tally.breaks.size());
+        std::fprintf(stderr, "%s: %d runs, %d breaks\n", qPrintable(tally.action), tally.runs, int(tally.breaks.size()));
+        for (const QString& b : tally.breaks)
+            std::fprintf(stderr, "  %s\n", qPrintable(b));
+        tallies << tally;
+    }
+    server.stop();
+
+    std::printf("%-20s %5s  %-34s %s\n", "action", "runs", "kill moments (ms; inside / failed / done / unseen)",
+                "breaks");
+    QJsonArray json;
+    for (const Tally& t : tallies) {
+        const QString moments = QStringLiteral("%1–%2; %3 / %4 / %5 / %6")
+                                    .arg(t.firstMoment / 1000.0, 0, 'f', 2)
+                                    .arg(t.lastMoment / 1000.0, 0, 'f', 2)
+                                    .arg(t.killedInside)
+                                    .arg(t.rolledBack)
+                                    .arg(t.completed)
+                                    .arg(t.committedUnseen);
+        std::printf("%-20s %5d  %-34s %lld\n", qPrintable(t.action), t.runs, qPrintable(moments),
+                    qlonglong(t.breaks.size()));
+        json.append(QJsonObject{{QStringLiteral("action"), t.action},
+                                {QStringLiteral("runs"), t.runs},
+                                {QStringLiteral("breaks"), int(t.breaks.size())},
+                                {QStringLiteral("killed_inside"), t.killedInside},
+                                {QStringLiteral("failed"), t.rolledBack},
+                                {QStringLiteral("completed"), t.completed},
+                                {QStringLiteral("committed_unseen"), t.committedUnseen},
+                                {QStringLiteral("first_moment_ms"), t.firstMoment / 1000.0},
+                                {QStringLiteral("last_moment_ms"), t.lastMoment / 1000.0}});
+    }
+    std::fflush(stdout);
+    if (!jsonFile.isEmpty()) {
+        QFile out(jsonFile);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(QJsonDocument(QJsonObject{{QStringLiteral("actions"), json}}).toJson());
+    }
+    return breaks;
+}
