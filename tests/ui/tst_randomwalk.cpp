@@ -36,6 +36,7 @@
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -94,6 +95,22 @@ void quietOffscreen(QtMsgType type, const QMessageLogContext& context, const QSt
         return;
     g_previousHandler(type, context, message);
 }
+
+// Stops the walk with a stack trace when the main thread's stack runs deep: some chain of
+// nested event loops or calls that would otherwise end in a silent stack overflow.
+const char* g_stackBase = nullptr;
+class StackWatch : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        const char here = 0;
+        if (g_stackBase && QThread::currentThread() == qApp->thread() && g_stackBase - &here > 2 * 1024 * 1024) {
+            tellWhereabouts();
+            qFatal("random walk: the main thread's stack is 2 MB deep");
+        }
+        return false;
+    }
+};
 
 int environmentNumber(const char* name, int fallback)
 {
@@ -637,8 +654,13 @@ private slots:
             if (m_step % 500 == 0 && !QApplication::activeModalWidget())
                 checkLedger(u"step %1"_qs.arg(m_step));
         });
+        const char base = 0;
+        g_stackBase = &base;
+        StackWatch watch;
+        qApp->installEventFilter(&watch);
         stepper.start();
         loop.exec();
+        qApp->removeEventFilter(&watch);
 
         qInfo("random walk seed %u: %d steps in %lld ms, %d messages answered", m_seed, m_step,
               qlonglong(clock.elapsed()), prompts.messages());
