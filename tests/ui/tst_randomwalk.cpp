@@ -200,6 +200,7 @@ class TestRandomWalk : public QObject {
     QPointer<QWidget> m_main;
     bool m_pending = false; // a posted command has not begun yet
     bool m_loggingIn = false;
+    int m_unwindFrom = 0; // the event loop level of a modal window just closed
     quint64 m_writesSeen = ~quint64(0);
     QMap<QString, QString> m_platformIds; // name → ryid, as last read
     QSet<QString> m_deletedPlatforms;
@@ -324,6 +325,13 @@ class TestRandomWalk : public QObject {
         if (m_pending)
             return;
         QWidget* modal = QApplication::activeModalWidget();
+        // A window just closed returns from its exec() only when its event loop comes round
+        // again; until then the code that opened it is waiting below, as it is for a person.
+        if (m_unwindFrom > 0) {
+            if (!modal && QThread::currentThread()->loopLevel() >= m_unwindFrom)
+                return;
+            m_unwindFrom = 0;
+        }
         // A backup or restore runs under its busy panel: the walk waits for it, as a person does.
         if (modal && modal->objectName() == u"frmBusy")
             return;
@@ -467,6 +475,7 @@ class TestRandomWalk : public QObject {
         const QString name = window->objectName();
         if (modal && pick(12) == 0) {
             setWhereabouts(u"close "_qs + name);
+            m_unwindFrom = QThread::currentThread()->loopLevel();
             if (auto* dialog = qobject_cast<QDialog*>(window))
                 dialog->reject();
             else
@@ -595,9 +604,8 @@ private slots:
 
     void walk()
     {
-        // CI walks one known path, so that a failure there is a change in the program, not
-        // another path; other seeds are walked on demand.
-        m_seed = quint32(environmentNumber("CORVALT_WALK_SEED", 498514));
+        // Each run walks a new path; the seed it prints replays it.
+        m_seed = quint32(environmentNumber("CORVALT_WALK_SEED", int(QRandomGenerator::global()->bounded(1, 1000000))));
         m_steps = environmentNumber("CORVALT_WALK_STEPS", CORVALT_WALK_SANITIZED ? 800 : 2500);
         const int seconds = environmentNumber("CORVALT_WALK_SECONDS", CORVALT_WALK_SANITIZED ? 110 : 45);
         m_random.seed(m_seed);
