@@ -44,6 +44,11 @@ QString connectionText(ConnectionKind kind)
         server += QStringLiteral(";port=%1").arg(s.port);
     if (!s.socket.isEmpty())
         server += QStringLiteral(";socket=") + odbcValue(s.socket);
+    // A server that is up but does not answer (stopped, swapped out, hung) is reported instead of
+    // holding the window: after 5 s when connecting, which every action does first, and after a
+    // minute of silence inside a statement. The minute is well beyond the longest view and
+    // beyond the server's own row lock wait (50 s), which reports itself.
+    server += QStringLiteral(";CONN_TIMEOUT=5;READ_TIMEOUT=60;WRITE_TIMEOUT=60");
     const QString account = QStringLiteral(";uid=") + odbcValue(s.uid) + QStringLiteral(";pwd=") + odbcValue(s.pwd);
     const QString driver = QStringLiteral("Driver={") + odbcDriverName() + QStringLiteral("};");
     switch (kind) {

@@ -158,7 +158,9 @@ std::optional<DbError> Connection::connectOnce(QByteArray& text)
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &m_handles->dbc)))
         return DbError(QStringLiteral("ODBC 驱动管理器不可用。"));
     // An unreachable server is reported after a while instead of holding the window for minutes.
-    SQLSetConnectAttr(m_handles->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(10)), 0);
+    // MariaDB Connector/ODBC takes its own CONN_TIMEOUT from the connection text instead (see
+    // conn::connectionText); this is for drivers that honour the attribute.
+    SQLSetConnectAttr(m_handles->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(5)), 0);
     SQLCHAR out[1024];
     SQLSMALLINT outLength = 0;
     const SQLRETURN rc = SQLDriverConnect(m_handles->dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),

@@ -22,7 +22,9 @@ const QString kTransferred = QStringLiteral("转");
 // The rows are read "for update": a second copy of the program confirming or selling the same
 // instalment or loan waits for this transaction and then sees its result, instead of both
 // counting the same money. Each action keeps the rows it read in results of its own and
-// writes them back through those.
+// writes them back through those. Every action locks in one order, the loan, then its
+// instalments, then the platform: two copies never each hold what the other waits for, which
+// the server would end by undoing one of them (a deadlock).
 Recordset lockRows(const QString& sql, const QVariantList& params)
 {
     Recordset rs;
@@ -33,6 +35,15 @@ Recordset lockRows(const QString& sql, const QVariantList& params)
 Recordset lockInstalment(int instalmentId)
 {
     return lockRows(QStringLiteral("select * from dsmx where gjid=? for update"), {instalmentId});
+}
+
+// The loan of an instalment, read without a lock: an instalment never moves to another loan.
+std::optional<QVariant> loanOf(int instalmentId)
+{
+    const odbc::Result r = SharedConnection().execute(QStringLiteral("select jgid from dsmx where gjid=?"), {instalmentId});
+    if (r.rows.isEmpty())
+        return std::nullopt;
+    return r.rows.first().value(0);
 }
 
 Recordset lockLoan(const QVariant& loanId)
@@ -61,6 +72,10 @@ Outcome confirmReceipt(int instalmentId, const QDate& today)
     ScopedConnection connection;
     Transaction transaction;
 
+    const std::optional<QVariant> loanId = loanOf(instalmentId);
+    if (!loanId)
+        return Outcome::Gone;
+    Recordset loan = lockLoan(*loanId);
     Recordset instalment = lockInstalment(instalmentId);
     if (instalment.eof())
         return Outcome::Gone;
@@ -68,7 +83,6 @@ Outcome confirmReceipt(int instalmentId, const QDate& today)
     // money was counted then and must not be counted twice.
     if (instalment.text(QStringLiteral("是否还款")) != kOpen)
         return Outcome::Closed;
-    Recordset loan = lockLoan(instalment.value(QStringLiteral("jgid")));
     Recordset platform = lockPlatform(instalment.text(QStringLiteral("平台名称")));
     // Money that would reach no loan or no balance is not taken in.
     if (loan.eof() || platform.eof())
@@ -99,13 +113,16 @@ InterestChange changeInterest(int instalmentId, qint64 interestCents)
     ScopedConnection connection;
     Transaction transaction;
 
+    const std::optional<QVariant> loanId = loanOf(instalmentId);
+    if (!loanId)
+        return {Outcome::Gone, {}};
+    Recordset loan = lockLoan(*loanId);
     Recordset instalment = lockInstalment(instalmentId);
     if (instalment.eof())
         return {Outcome::Gone, {}};
     // A received or transferred instalment's interest has been counted as it stood.
     if (instalment.text(QStringLiteral("是否还款")) != kOpen)
         return {Outcome::Closed, {}};
-    Recordset loan = lockLoan(instalment.value(QStringLiteral("jgid")));
     if (loan.eof())
         return {Outcome::Gone, {}};
 

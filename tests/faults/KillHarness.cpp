@@ -1,7 +1,7 @@
 #include "KillHarness.h"
 
 #include "KillActions.h"
-#include "ThrowawayServer.h"
+#include "support/ThrowawayServer.h"
 
 #include "db/Conn.h"
 
@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -70,6 +71,15 @@ struct Tally {
     QStringList breaks;
 };
 
+// Text padded to width terminal columns; Chinese characters take two.
+QString padded(const QString& text, int width)
+{
+    int columns = 0;
+    for (QChar c : text)
+        columns += c.unicode() >= 0x1100 ? 2 : 1;
+    return text + QString(std::max(width - columns, 0), u' ');
+}
+
 QStringList check(const KillAction& action, const KillTarget& target, bool applied)
 {
     QStringList breaks = ledgerInvariantBreaks(kLedger, action.expected(target, applied));
@@ -105,14 +115,21 @@ int runKillHarness(const QString& home, int runs, const QString& jsonFile)
     for (const KillAction& action : killActions(kLedger)) {
         Tally tally;
         tally.action = action.name;
-        // Measured without a kill: the moments are spread over this duration.
+        // Measured without a kill (the median of three, the machine being shared): the moments
+        // are spread over this duration.
         const qint64 lead = action.lead();
-        QElapsedTimer clock;
-        const KillTarget warmUp = action.prepare();
-        clock.start();
-        bool unused = false;
-        const RunResult measured = runAction(action, warmUp, 0, nullptr, unused);
-        const qint64 duration = std::max<qint64>(clock.nsecsElapsed() / 1000 - lead, 200);
+        RunResult measured;
+        QList<qint64> times;
+        for (int i = 0; i < 3 && !measured.threw; ++i) {
+            const KillTarget warmUp = action.prepare();
+            QElapsedTimer clock;
+            clock.start();
+            bool unused = false;
+            measured = runAction(action, warmUp, 0, nullptr, unused);
+            times << clock.nsecsElapsed() / 1000;
+        }
+        std::sort(times.begin(), times.end());
+        const qint64 duration = std::max<qint64>(times.value(times.size() / 2) - lead, 200);
         if (measured.threw)
             tally.breaks << QStringLiteral("the action fails without a kill: ") + measured.message;
 
@@ -155,7 +172,8 @@ int runKillHarness(const QString& home, int runs, const QString& jsonFile)
     }
     server.stop();
 
-    std::printf("%-20s %5s  %-34s %s\n", "action", "runs", "kill moments (ms; inside / failed / done / unseen)",
+    std::printf("%s %5s  %s %s\n", qPrintable(padded(QStringLiteral("action"), 20)), "runs",
+                qPrintable(padded(QStringLiteral("kill moments (ms; inside / failed / done / unseen)"), 52)),
                 "breaks");
     QJsonArray json;
     for (const Tally& t : tallies) {
@@ -166,8 +184,8 @@ int runKillHarness(const QString& home, int runs, const QString& jsonFile)
                                     .arg(t.rolledBack)
                                     .arg(t.completed)
                                     .arg(t.committedUnseen);
-        std::printf("%-20s %5d  %-34s %lld\n", qPrintable(t.action), t.runs, qPrintable(moments),
-                    qlonglong(t.breaks.size()));
+        std::printf("%s %5d  %s %lld\n", qPrintable(padded(t.action, 20)), t.runs,
+                    qPrintable(padded(moments, 52)), qlonglong(t.breaks.size()));
         json.append(QJsonObject{{QStringLiteral("action"), t.action},
                                 {QStringLiteral("runs"), t.runs},
                                 {QStringLiteral("breaks"), int(t.breaks.size())},

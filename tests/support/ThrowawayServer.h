@@ -15,6 +15,10 @@ public:
     bool stop();
     // SIGKILL, as a crash or a power cut would end it; returns once the process is gone.
     void kill();
+    // SIGSTOP and SIGCONT: a server that is there but does not answer, as a hung or swapped-out
+    // one looks to its clients.
+    void freeze();
+    void thaw();
     qint64 pid() const;
 
 private:

@@ -70,3 +70,15 @@ void ThrowawayServer::kill()
     for (int i = 0; i < 6000 && !gone(server); ++i)
         QThread::msleep(5);
 }
+
+void ThrowawayServer::freeze()
+{
+    if (const qint64 server = pid(); server > 0)
+        ::kill(pid_t(server), SIGSTOP);
+}
+
+void ThrowawayServer::thaw()
+{
+    if (const qint64 server = pid(); server > 0)
+        ::kill(pid_t(server), SIGCONT);
+}

@@ -1,0 +1,85 @@
+#include "support/TestDatabase.h"
+
+#include "db/Conn.h"
+#include "db/Odbc.h"
+#include "lending/LoanStore.h"
+#include "lending/PlatformStore.h"
+#include "views/RowActions.h"
+
+#include <QTest>
+
+#include <future>
+#include <thread>
+
+// Actions of two copies of the program on the same loan take their row locks in one order,
+// loan, then its instalments, then the platform, so that neither can hold what the other
+// waits for (a deadlock the server resolves by undoing one of them).
+class TestLockOrder : public QObject {
+    Q_OBJECT
+
+    int m_loan = 0;
+    int m_instalment = 0;
+
+    void fill(TestDatabase& db)
+    {
+        PlatformStore::AddPlatform({u"甲"_qs, 0, 12, 0, {}});
+        LoanTerms t;
+        t.platform = u"甲"_qs;
+        t.amount = 1000;
+        t.loanDate = QDate(2016, 1, 5);
+        t.term = 3;
+        t.method = RepayMethod::MonthlyInterestByMonth;
+        t.rate = 12;
+        t.fixedDay = 5;
+        m_loan = LoanStore::SaveLoan(t, ComputeSchedule(t).rows, LoanStore::SaveMode::Add, 0).loanId;
+        m_instalment = db.scalar(u"select min(gjid) from dsmx where jgid=?"_qs, {m_loan}).toInt();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(TestDatabase::available(), "run the tests through scripts/test.sh"); }
+
+    // The other copy holds the loan (as 债权转让 does first) and then wants the instalment.
+    void instalmentActionsWaitForTheLoanFirst_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addRow("确定回款") << 0;
+        QTest::addRow("修改利息") << 1;
+    }
+    void instalmentActionsWaitForTheLoanFirst()
+    {
+        QFETCH(int, action);
+        TestDatabase db;
+        fill(db);
+        odbc::Connection other;
+        other.open(conn::connectionText(conn::ConnectionKind::Server) + u";database="_qs + db.name(),
+                   odbc::Connection::Encoding::Utf8);
+        other.setAutoCommit(false);
+        other.execute(u"select * from jcxq where jlid=? for update"_qs, {m_loan});
+
+        auto done = std::async(std::launch::async, [&] {
+            return action == 0 ? RowActions::confirmReceipt(m_instalment, QDate(2016, 2, 5))
+                               : RowActions::changeInterest(m_instalment, 999).outcome;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        QString otherFailed;
+        try {
+            other.execute(u"select * from dsmx where jgid=? for update"_qs, {m_loan});
+            other.commit();
+        } catch (const DbError& e) {
+            otherFailed = e.message();
+        }
+        RowActions::Outcome outcome = RowActions::Outcome::Gone;
+        QString actionFailed;
+        try {
+            outcome = done.get();
+        } catch (const DbError& e) {
+            actionFailed = e.message();
+        }
+        QCOMPARE(otherFailed, QString());
+        QCOMPARE(actionFailed, QString());
+        QCOMPARE(outcome, RowActions::Outcome::Done);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLockOrder)
+#include "tst_lockorder.moc"
