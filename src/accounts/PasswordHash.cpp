@@ -17,6 +17,17 @@ constexpr unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
 constexpr size_t kMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 
 bool g_simulateFailure = false;
+bool g_cheap = false;
+
+unsigned long long opsLimit()
+{
+    return g_cheap ? crypto_pwhash_OPSLIMIT_MIN : kOpsLimit;
+}
+
+size_t memLimit()
+{
+    return g_cheap ? crypto_pwhash_MEMLIMIT_MIN : kMemLimit;
+}
 
 // The texts reach the user in a message box, hence Chinese (what() carries UTF-8).
 [[noreturn]] void fail(const QString& message)
@@ -44,7 +55,7 @@ QString hash(const QString& password)
     ensureSodium();
     const QByteArray bytes = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, bytes.constData(), static_cast<unsigned long long>(bytes.size()), kOpsLimit, kMemLimit)
+    if (crypto_pwhash_str(out, bytes.constData(), static_cast<unsigned long long>(bytes.size()), opsLimit(), memLimit())
         != 0)
         failForLackOfMemory();
     return QString::fromLatin1(out);
@@ -67,13 +78,18 @@ Check check(const QString& stored, const QString& typed)
     if (crypto_pwhash_str_verify(hashText.constData(), bytes.constData(), static_cast<unsigned long long>(bytes.size()))
         != 0)
         return Check::Wrong;
-    return crypto_pwhash_str_needs_rehash(hashText.constData(), kOpsLimit, kMemLimit) == 0 ? Check::Right
+    return crypto_pwhash_str_needs_rehash(hashText.constData(), opsLimit(), memLimit()) == 0 ? Check::Right
                                                                                            : Check::RightButOutdated;
 }
 
 void simulateFailure(bool on)
 {
     g_simulateFailure = on;
+}
+
+void useCheapHashing(bool on)
+{
+    g_cheap = on;
 }
 
 } // namespace PasswordHash

@@ -28,5 +28,8 @@ Check check(const QString& stored, const QString& typed);
 
 // For tests: while on, every hash and every check of a hash fails as for lack of memory.
 void simulateFailure(bool on);
+// For tests that hash many passwords: while on, hashes are made (and judged current) with
+// libsodium's least work and memory, in microseconds rather than a tenth of a second each.
+void useCheapHashing(bool on);
 
 } // namespace PasswordHash

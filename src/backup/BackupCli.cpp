@@ -2,6 +2,7 @@
 
 #include "backup/BackupError.h"
 #include "backup/LedgerBackup.h"
+#include "base/TextOutput.h"
 #include "db/DatabaseName.h"
 
 BackupCliParse parseBackupArguments(const QStringList& arguments)
@@ -18,13 +19,14 @@ BackupCliParse parseBackupArguments(const QStringList& arguments)
         static const QStringList withValue = {u"--user"_qs, u"--output"_qs, u"--restore"_qs};
         static const QStringList flags = {u"--yes"_qs, u"--help"_qs};
         if (!withValue.contains(arg) && !flags.contains(arg))
-            return fail(u"unknown option \""_qs + arg + u'"');
+            return fail(u"unknown option "_qs + TextOutput::quotedValue(arg));
         if (given.contains(arg))
             return fail(arg + u" is given twice"_qs);
         given << arg;
         QString value;
         if (withValue.contains(arg)) {
-            if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
+            // Blanks alone name no user and no file (an unset variable in a script, say).
+            if (i + 1 >= arguments.size() || arguments[i + 1].trimmed().isEmpty())
                 return fail(arg + u" needs a value"_qs);
             value = arguments[++i];
         }

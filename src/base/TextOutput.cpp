@@ -42,7 +42,8 @@ QString jsonString(const QString& text)
             out += u"\\t"_qs;
             break;
         default:
-            if (c.unicode() < 0x20)
+            if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() < 0xa0) || c.unicode() == 0x2028
+                || c.unicode() == 0x2029)
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
             else
                 out += c;
@@ -64,22 +65,11 @@ void appendJsonString(QByteArray& out, QStringView text)
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
-        if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
-            *o++ = char(c);
-        } else if (c >= 0x80 && c < 0x800) {
-            *o++ = char(0xC0 | (c >> 6));
-            *o++ = char(0x80 | (c & 0x3F));
-        } else if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
-            *o++ = char(0xE0 | (c >> 12));
-            *o++ = char(0x80 | ((c >> 6) & 0x3F));
-            *o++ = char(0x80 | (c & 0x3F));
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            // A surrogate pair, or a lone half: as Qt writes it (at most four bytes).
-            const bool pair = c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF;
-            const QByteArray bytes = text.sliced(i, pair ? 2 : 1).toUtf8();
-            o = std::copy(bytes.begin(), bytes.end(), o);
-            i += pair ? 1 : 0;
-        } else {
+        // The same characters as jsonString escapes: controls (C0, DEL, C1) and the line and
+        // paragraph separators, besides the quote and the backslash.
+        const bool escaped = c < 0x20 || (c >= 0x7f && c < 0xa0) || c == 0x2028 || c == 0x2029 || c == u'"'
+            || c == u'\\';
+        if (escaped) {
             const char* escape = nullptr;
             switch (c) {
             case u'"':
@@ -104,14 +94,39 @@ void appendJsonString(QByteArray& out, QStringView text)
                 *o++ = escape[0];
                 *o++ = escape[1];
             } else {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
-                o = std::copy(escaped, escaped + 6, o);
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\u%04x", unsigned(c));
+                o = std::copy(hex, hex + 6, o);
             }
+        } else if (c < 0x80) {
+            *o++ = char(c);
+        } else if (c >= 0x80 && c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            // A surrogate pair, or a lone half: as Qt writes it (at most four bytes).
+            const bool pair = c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF;
+            const QByteArray bytes = text.sliced(i, pair ? 2 : 1).toUtf8();
+            o = std::copy(bytes.begin(), bytes.end(), o);
+            i += pair ? 1 : 0;
         }
     }
     *o++ = '"';
     out.truncate(o - out.constData());
+}
+
+QString quotedValue(const QString& text)
+{
+    constexpr qsizetype Shown = 60;
+    if (text.size() <= Shown)
+        return jsonString(text);
+    // A character outside the BMP is never cut in half.
+    const qsizetype cut = text.at(Shown - 1).isHighSurrogate() ? Shown - 1 : Shown;
+    return jsonString(text.left(cut) + u'…') + QStringLiteral(" (%1 characters)").arg(text.size());
 }
 
 int displayWidth(const QString& text)

@@ -9,11 +9,15 @@
 // Text for terminals and scripts, shared by the command-line programs.
 namespace TextOutput {
 
-// A JSON string literal of text, quotes included.
+// A JSON string literal of text, quotes included. Control characters and the line and
+// paragraph separators are escaped, so the literal always stays on one line.
 QString jsonString(const QString& text);
 // Appends the same literal as UTF-8: long outputs are written this way, without a QString
 // per value.
 void appendJsonString(QByteArray& out, QStringView text);
+// A value a person gave, quoted for a one-line message: as jsonString writes it, and a long
+// value cut after its first 60 characters with its length said.
+QString quotedValue(const QString& text);
 // Terminal columns taken by text: East Asian wide and full-width characters take two.
 int displayWidth(const QString& text);
 // text filled with blanks to width terminal columns, on the left when right-aligned.

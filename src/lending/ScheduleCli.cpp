@@ -36,7 +36,7 @@ bool isWholeNumber(const QString& text)
 
 QString got(const QString& value)
 {
-    return u" (got \""_qs + value + u"\")"_qs;
+    return u" (got "_qs + TextOutput::quotedValue(value) + u')';
 }
 
 QString checkPercent(const QString& name, const QString& value, double& out)
@@ -78,7 +78,7 @@ CalcParseResult parseCalcArguments(const QStringList& arguments)
             return result;
         }
         if (!argument.startsWith(u"--"))
-            return fail(u"unexpected argument \""_qs + argument + u"\""_qs);
+            return fail(u"unexpected argument "_qs + TextOutput::quotedValue(argument));
         const qsizetype equals = argument.indexOf(u'=');
         const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
         if (name == u"json") {
@@ -88,7 +88,7 @@ CalcParseResult parseCalcArguments(const QStringList& arguments)
             continue;
         }
         if (!valueOptions().contains(name))
-            return fail(u"unknown option --"_qs + name);
+            return fail(u"unknown option "_qs + TextOutput::quotedValue(u"--"_qs + name));
         if (values.contains(name))
             return fail(u"--"_qs + name + u" is given more than once"_qs);
         if (equals >= 0) {

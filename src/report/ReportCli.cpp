@@ -132,7 +132,7 @@ std::optional<toExcel::ExportLayout> exportLayoutOf(const QString& view)
     return std::nullopt;
 }
 
-QString got(const QString& value) { return u" (got \""_qs + value + u"\")"_qs; }
+QString got(const QString& value) { return u" (got "_qs + TextOutput::quotedValue(value) + u')'; }
 
 } // namespace
 
@@ -154,7 +154,7 @@ ReportParseResult parseReportArguments(const QStringList& arguments, const QDate
                 info = &s;
         }
         if (!info)
-            return fail(u"unknown option \""_qs + arg + u'"');
+            return fail(u"unknown option "_qs + TextOutput::quotedValue(arg));
         if (given.contains(info->option))
             return fail(arg + u" is given twice"_qs);
         given << info->option;
@@ -197,7 +197,7 @@ ReportParseResult parseReportArguments(const QStringList& arguments, const QDate
             r.json = true;
             break;
         case Xlsx:
-            if (value.isEmpty())
+            if (value.trimmed().isEmpty())
                 return fail(u"--xlsx needs a file name"_qs);
             r.xlsx = value;
             break;

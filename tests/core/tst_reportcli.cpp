@@ -1,3 +1,4 @@
+#include "base/TextOutput.h"
 #include "report/ReportCli.h"
 
 #include <QTest>
@@ -83,6 +84,26 @@ private slots:
         QFETCH(QString, error);
         const QString got = parseReportArguments(arguments, Today).error;
         QVERIFY2(got.startsWith(error), qPrintable(got));
+    }
+
+    // Long outputs write their strings straight to UTF-8; they must be the very literals the
+    // one-value writer gives, escapes included.
+    void jsonLiteralsAgree()
+    {
+        const QString texts[] = {
+            QString(),
+            u"平台 \"甲\" \\ 乙"_qs,
+            u"tab\tline\nreturn\r"_qs,
+            QString(QChar(0x01)) + QChar(0x7f) + QChar(0x85) + QChar(0x9f) + QChar(0xa0),
+            QString(QChar(0x2028)) + u"x"_qs + QChar(0x2029),
+            u"€ 頭 \U0001F600"_qs,
+            QString(QChar(0xD800)) + u"lone"_qs,
+        };
+        for (const QString& text : texts) {
+            QByteArray streamed("[");
+            TextOutput::appendJsonString(streamed, text);
+            QCOMPARE(streamed, "[" + TextOutput::jsonString(text).toUtf8());
+        }
     }
 };
 

@@ -83,6 +83,51 @@ private slots:
             QCOMPARE(series->barSets().at(i)->label(), u"%1月"_qs.arg(i + 1));
     }
 
+    // At some sizes the range with the labels' headroom and its nice-number rounding move the
+    // plot area back and forth; the chart must still come to rest.
+    void comesToRestAtEverySize()
+    {
+        views::BarChart chart;
+        chart.label = u"待收本金最多的平台：实际年化与加权年化"_qs;
+        chart.unit = u"%"_qs;
+        chart.categories = {u"甲"_qs, u"4.16"_qs, u"乙's"_qs};
+        chart.series = {{u"实际年化"_qs, 0, {}}, {u"加权年化"_qs, 0, {}}};
+        chart.values = {{18.45, 0, 0.32}, {12, 66.4, 11.48}};
+        BarChartView view;
+        view.show();
+        for (const QSize size : {QSize(211, 195), QSize(211, 202), QSize(600, 300)}) {
+            view.resize(size);
+            view.showChart(chart);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(view.valueLabels().size(), 6);
+        QVERIFY(view.valueAxis()->max() > 66.4);
+    }
+
+    // A figure without a finite value is drawn and labelled 0, and the axis stays finite.
+    void figuresWithoutAValueDrawAtZero()
+    {
+        views::BarChart chart;
+        chart.label = u"待收本金最多的平台：实际年化与加权年化"_qs;
+        chart.unit = u"%"_qs;
+        chart.categories = {u"甲"_qs, u"乙"_qs};
+        chart.series = {{u"实际年化"_qs, 0, {}}, {u"加权年化"_qs, 0, {}}};
+        chart.values = {{qQNaN(), 18.45}, {qInf(), 12}};
+        BarChartView view;
+        view.resize(600, 300);
+        view.showChart(chart);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCoreApplication::processEvents();
+        QCOMPARE(view.valueLabels(), (QStringList{u"0.00"_qs, u"18.45"_qs, u"0.00"_qs, u"12.00"_qs}));
+        QVERIFY(std::isfinite(view.valueAxis()->min()) && std::isfinite(view.valueAxis()->max()));
+
+        views::BarChart months = chartOf({qQNaN(), 1500, -qInf()});
+        view.showChart(months);
+        QCoreApplication::processEvents();
+        QCOMPARE(view.valueLabels(), (QStringList{u"0"_qs, u"1500"_qs, u"0"_qs}));
+    }
+
     void twelveDistinctColoursThatReadOnWhite()
     {
         BarChartView view;

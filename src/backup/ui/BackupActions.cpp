@@ -42,14 +42,16 @@ void backUpLedger(QWidget* parent)
                                                              suggestedBackupFile(user), backup::fileFilter());
     if (!file)
         return;
+    // The message names the file really written: an empty answer puts it in the backups folder.
+    QString written;
     const QString error = runBusy(parent, kBackupTitle, [&](const backup::Progress& progress) {
-        backup::makeBackup({user, backup::Kind::Manual, *file, {}}, progress);
+        written = backup::makeBackup({user, backup::Kind::Manual, *file, {}}, progress);
     });
     if (!error.isEmpty()) {
         prompts().message(parent, QStringLiteral("备份失败：") + error, QStringLiteral("错误提示"), Prompts::Icon::Stop);
         return;
     }
-    prompts().message(parent, QStringLiteral("数据已备份到：\n") + QDir::toNativeSeparators(*file), kBackupTitle,
+    prompts().message(parent, QStringLiteral("数据已备份到：\n") + QDir::toNativeSeparators(written), kBackupTitle,
                       Prompts::Icon::Information);
 }
 

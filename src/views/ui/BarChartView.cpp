@@ -7,12 +7,20 @@
 #include <QFontMetricsF>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
+#include <QScopedValueRollback>
 #include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// A figure without a finite value is drawn and labelled as 0, not as a bar "nan" or "inf"
+// high that the value axis cannot hold.
+double drawable(double value)
+{
+    return std::isfinite(value) ? value : 0;
+}
 
 // Twelve colours told apart at a glance, each dark enough to read on white.
 const QList<QColor> BarColours{
@@ -73,14 +81,15 @@ void BarChartView::showChart(const views::BarChart& data)
 
     double largest = 0;
     for (const views::BarSeries& s : data.series)
-        largest = std::max(largest, std::abs(s.value));
+        largest = std::max(largest, std::abs(drawable(s.value)));
     const bool inTenThousands = largest > 100000;
     m_values->setTitleText(inTenThousands ? QStringLiteral("万元") : QStringLiteral("元"));
     m_values->setLabelFormat(inTenThousands ? QStringLiteral("%.2f") : QStringLiteral("%.0f"));
 
     for (int i = 0; i < data.series.size(); ++i) {
         const views::BarSeries& s = data.series[i];
-        const double value = inTenThousands ? std::round(s.value / TenThousand * 100) / 100 : std::round(s.value);
+        const double shown = drawable(s.value);
+        const double value = inTenThousands ? std::round(shown / TenThousand * 100) / 100 : std::round(shown);
         auto* set = new QBarSet(s.name.isEmpty() ? s.legend : s.name);
         set->setColor(BarColours[i % BarColours.size()]);
         set->setBorderColor(BarColours[i % BarColours.size()]);
@@ -105,7 +114,7 @@ void BarChartView::showCategories(const views::BarChart& data)
         set->setColor(BarColours[k % BarColours.size()]);
         set->setBorderColor(BarColours[k % BarColours.size()]);
         for (int c = 0; c < data.categories.size(); ++c) {
-            const double raw = data.values.value(k).value(c);
+            const double raw = drawable(data.values.value(k).value(c));
             const double value = percent ? std::round(raw * 100) / 100 : std::round(raw);
             set->append(value);
             addValueLabel(value, c - BarWidth / 2 + (k + 0.5) * BarWidth / data.series.size(),
@@ -134,6 +143,10 @@ void BarChartView::addValueLabel(double value, double centre, const QString& tex
 // above (and below, for bars under 0) for the value labels.
 void BarChartView::setValueRange(double headroomShare)
 {
+    // A new range moves the plot area (the axis labels change width), which places the labels,
+    // which sets the range again: at some sizes two ranges then call each other without end.
+    // The labels are placed by whoever set the range, once it is set.
+    const QScopedValueRollback placing(m_placing, true);
     double low = m_low;
     double high = m_high;
     // Bars are whole yuan: a span of at least 5 keeps the axis ticks on whole numbers.
