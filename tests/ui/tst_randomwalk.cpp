@@ -181,7 +181,7 @@ private:
 // toolbar, the windows they open, typing and clicks in those, the views' row actions with
 // random answers. Nothing may crash, and the ledger stays sound throughout.
 //
-// CORVALT_WALK_SEED replays a walk, CORVALT_WALK_STEPS makes it longer (CORVALT_WALK_SECONDS
+// CORVALT_WALK_SEED replays a walk (=random walks a new one), CORVALT_WALK_STEPS makes it longer (CORVALT_WALK_SECONDS
 // bounds its time), CORVALT_WALK_TRACE prints every step.
 class TestRandomWalk : public QObject {
     Q_OBJECT
@@ -604,8 +604,13 @@ private slots:
 
     void walk()
     {
-        // Each run walks a new path; the seed it prints replays it.
-        m_seed = quint32(environmentNumber("CORVALT_WALK_SEED", int(QRandomGenerator::global()->bounded(1, 1000000))));
+        // The suite walks one known path, so that a run is repeatable; CORVALT_WALK_SEED=random
+        // walks a new one, and the seed it prints replays it.
+        const int fixedSeed = 20261213;
+        const int fallback = qEnvironmentVariable("CORVALT_WALK_SEED") == u"random"
+            ? int(QRandomGenerator::global()->bounded(1, 1000000))
+            : fixedSeed;
+        m_seed = quint32(environmentNumber("CORVALT_WALK_SEED", fallback));
         m_steps = environmentNumber("CORVALT_WALK_STEPS", CORVALT_WALK_SANITIZED ? 800 : 2500);
         const int seconds = environmentNumber("CORVALT_WALK_SECONDS", CORVALT_WALK_SANITIZED ? 110 : 45);
         m_random.seed(m_seed);
