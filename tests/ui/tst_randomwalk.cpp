@@ -181,8 +181,8 @@ private:
 // toolbar, the windows they open, typing and clicks in those, the views' row actions with
 // random answers. Nothing may crash, and the ledger stays sound throughout.
 //
-// CORVALT_WALK_SEED replays a walk (=random walks a new one), CORVALT_WALK_STEPS makes it longer (CORVALT_WALK_SECONDS
-// bounds its time), CORVALT_WALK_TRACE prints every step.
+// CORVALT_WALK_SEED replays a walk (=random walks a new one), CORVALT_WALK_STEPS makes it
+// longer (CORVALT_WALK_SECONDS bounds its time), CORVALT_WALK_TRACE prints every step.
 class TestRandomWalk : public QObject {
     Q_OBJECT
 
