@@ -116,7 +116,12 @@ bool settingsNameThePrivateServer()
 Start ensureRunning()
 {
     Start start;
-    if (helperPath().isEmpty() || !settingsNameThePrivateServer() || answers())
+    // Without settings there is no server to try, and trying would do harm: unixODBC reads
+    // where its driver list is (ODBCSYSINI, which the settings give) once per process, so a
+    // connection tried before the helper writes the settings would leave the program unable
+    // to find the driver the helper registers.
+    const bool settingsExist = QFileInfo::exists(DatabaseSettings::filePath());
+    if (helperPath().isEmpty() || !settingsNameThePrivateServer() || (settingsExist && answers()))
         return start;
     // A server that runs already is someone else's to stop (scripts/dbserver.sh, an earlier
     // session): the helper only sets up what it lacks.

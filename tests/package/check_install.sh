@@ -87,6 +87,19 @@ server_pid=$(cat "$data/run/mysqld.pid" 2>/dev/null) || fail "no server pid file
 [ "$(stat -c %a "$data/database.ini")" = 600 ] || fail "database.ini is readable by others"
 grep -q "^socket=\"$data/run/mysqld.sock\"" "$data/database.ini" || fail "database.ini: $(cat "$data/database.ini")"
 
+# The same process then reaches its server: a new name asks to be registered. (A connection
+# tried before the server's settings existed once left the driver unfindable for good.)
+login=$(DISPLAY=$display xdotool search --onlyvisible --name '^用户登陆$' | head -1)
+DISPLAY=$display xdotool windowfocus --sync "$login" key ctrl+a type newcomer
+DISPLAY=$display xdotool key Tab type pw123456
+DISPLAY=$display xdotool key Return
+asked=
+for _ in $(seq 1 150); do
+    if DISPLAY=$display xdotool search --onlyvisible --name '^注册$' >/dev/null 2>&1; then asked=1; break; fi
+    sleep 0.1
+done
+[ -n "$asked" ] || fail "logging in did not reach the server: $(cat "$scratch/corvalt.log")"
+
 # Ended as a session ends it: the server it started goes with it.
 kill -TERM "$corvalt_pid"
 status=0
