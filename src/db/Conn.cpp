@@ -113,48 +113,36 @@ bool Connection::isOpen() const
     return m_odbc.isOpen();
 }
 
-odbc::Result Connection::execute(const QString& sql, const QVariantList& params)
+template <typename Run>
+auto Connection::onDriver(const QList<QVariantList>& parameterRows, const Run& run)
 {
     if (!isOpen())
         throw DbError(QStringLiteral("数据库连接尚未打开。"));
-    for (const QVariant& p : params)
-        checkTransferable(*this, p);
-    try {
-        commitEachStatementOutsideTransactions();
-        return m_odbc.execute(sql, params);
-    } catch (const DbError& e) {
-        throw e.prefixed(QStringLiteral("数据库操作失败："));
-    }
-}
-
-odbc::TextResult Connection::executeTexts(const QString& sql, const QVariantList& params)
-{
-    if (!isOpen())
-        throw DbError(QStringLiteral("数据库连接尚未打开。"));
-    for (const QVariant& p : params)
-        checkTransferable(*this, p);
-    try {
-        commitEachStatementOutsideTransactions();
-        return m_odbc.executeTexts(sql, params);
-    } catch (const DbError& e) {
-        throw e.prefixed(QStringLiteral("数据库操作失败："));
-    }
-}
-
-long long Connection::executeForEach(const QString& sql, const QList<QVariantList>& rows)
-{
-    if (!isOpen())
-        throw DbError(QStringLiteral("数据库连接尚未打开。"));
-    for (const QVariantList& row : rows) {
+    for (const QVariantList& row : parameterRows) {
         for (const QVariant& p : row)
             checkTransferable(*this, p);
     }
     try {
         commitEachStatementOutsideTransactions();
-        return m_odbc.executeForEach(sql, rows);
+        return run();
     } catch (const DbError& e) {
         throw e.prefixed(QStringLiteral("数据库操作失败："));
     }
+}
+
+odbc::Result Connection::execute(const QString& sql, const QVariantList& params)
+{
+    return onDriver({params}, [&] { return m_odbc.execute(sql, params); });
+}
+
+odbc::TextResult Connection::executeTexts(const QString& sql, const QVariantList& params)
+{
+    return onDriver({params}, [&] { return m_odbc.executeTexts(sql, params); });
+}
+
+long long Connection::executeForEach(const QString& sql, const QList<QVariantList>& rows)
+{
+    return onDriver(rows, [&] { return m_odbc.executeForEach(sql, rows); });
 }
 
 void Connection::beginTransaction()

@@ -57,6 +57,10 @@ public:
 
 private:
     void commitEachStatementOutsideTransactions();
+    // Checks every parameter, then runs a driver call with automatic commits as the connection
+    // needs them; a failure says it was the database's.
+    template <typename Run>
+    auto onDriver(const QList<QVariantList>& parameterRows, const Run& run);
 
     odbc::Connection m_odbc;
     ConnectionKind m_kind = ConnectionKind::Template;
