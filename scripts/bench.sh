@@ -68,8 +68,8 @@ declare -A sql=(
     [overview-all]="$platform_names $overview_rows $overview_order $overview_groups"
     [loans]="$platform_names select JLID, 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, 固定还款日, 借出日期,
         到期日期, 利率, 管理费, 还款方式 from jcxq order by JLID;"
-    [stats]="$platform_names select 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 奖励金额, 利率 from jcxq order by JLID;
-        select 平台名称, 可用余额 from ptsz order by ryid;"
+    [stats]="$platform_names select min(平台名称), sum(借出金额), sum(待收利息), sum(已收本金), sum(已收利息), sum(奖励金额),
+        sum(利率), count(*) from jcxq group by cast(平台名称 as binary); select 平台名称, 可用余额 from ptsz order by ryid;"
     [monthly]="select month(到期时间), sum(利息) from dsmx where 是否还款 in ('是', '奖') and year(到期时间)=$year
         group by month(到期时间); select month(时间), 类别, sum(金额) from srtj where year(时间)=$year
         group by month(时间), 类别; select * from kyye where id=$year;"

@@ -113,6 +113,11 @@ bool Connection::isOpen() const
     return m_odbc.isOpen();
 }
 
+bool Connection::isOpenAs(ConnectionKind kind, CommitMode mode) const
+{
+    return isOpen() && m_kind == kind && !m_inTransaction && m_autoCommit == (mode == CommitMode::Automatic);
+}
+
 template <typename Run>
 auto Connection::onDriver(const QList<QVariantList>& parameterRows, const Run& run)
 {
@@ -506,14 +511,35 @@ void SaveAndClose()
     CloseConnection();
 }
 
+static int keptDepth = 0; // KeptConnection scopes open now
+
 ScopedConnection::ScopedConnection(ConnectionKind kind, CommitMode mode)
 {
+    if (keptDepth > 0 && SharedConnection().isOpenAs(kind, mode)) {
+        SharedRecordset().close();
+        return;
+    }
     openShared(kind, mode);
 }
 
 ScopedConnection::~ScopedConnection()
 {
+    if (keptDepth > 0) {
+        SharedRecordset().close();
+        return;
+    }
     CloseConnection();
+}
+
+KeptConnection::KeptConnection()
+{
+    ++keptDepth;
+}
+
+KeptConnection::~KeptConnection()
+{
+    if (--keptDepth == 0)
+        CloseConnection();
 }
 
 Transaction::Transaction()

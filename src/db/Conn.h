@@ -38,6 +38,8 @@ public:
     void close();
     bool isOpen() const;
     ConnectionKind kind() const { return m_kind; }
+    // Open on kind, in the commit mode that mode opens, with no transaction running.
+    bool isOpenAs(ConnectionKind kind, CommitMode mode) const;
     // Runs sql with params; throws DbError when the connection is closed or the server refuses.
     odbc::Result execute(const QString& sql, const QVariantList& params = {});
     // The same, with the rows as the texts the lists show (see odbc::TextResult).
@@ -173,6 +175,18 @@ public:
     ~ScopedConnection();
     ScopedConnection(const ScopedConnection&) = delete;
     ScopedConnection& operator=(const ScopedConnection&) = delete;
+};
+
+// Keeps the shared connection open for the reads of its scope (a report's several queries):
+// a ScopedConnection of the kind and commit mode already open uses that connection and
+// leaves it open, since connecting costs more than a short query. The connection closes
+// when the outermost KeptConnection ends.
+class KeptConnection {
+public:
+    KeptConnection();
+    ~KeptConnection();
+    KeptConnection(const KeptConnection&) = delete;
+    KeptConnection& operator=(const KeptConnection&) = delete;
 };
 
 // One user action that writes several rows: everything between construction and commit()

@@ -2,6 +2,7 @@
 
 #include "base/ChineseCodec.h"
 #include "base/NumberText.h"
+#include "base/PlainHashKey.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -10,6 +11,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -312,18 +316,19 @@ public:
         }
     }
     void endRow() override { m_rows.endRow(); }
+    bool zeroDateMayBeNull() const override { return true; } // both read as an empty cell
 
 private:
     // Names (of platforms, of methods) repeat down a list: each is decoded once. The cache
     // stops growing at a few thousand texts, so that a column of notes costs no more memory.
     QString decoded(const char* data, qsizetype length)
     {
-        const auto found = m_decoded.constFind(QByteArray::fromRawData(data, length));
+        const auto found = m_decoded.constFind(BytesKey{QByteArray::fromRawData(data, length)});
         if (found != m_decoded.cend())
             return *found;
         QString text = m_decode(data, length);
         if (m_decoded.size() < 4096)
-            m_decoded.insert(QByteArray(data, length), text);
+            m_decoded.insert(BytesKey{QByteArray(data, length)}, text);
         return text;
     }
     static bool isAscii(QLatin1String text)
@@ -361,7 +366,7 @@ private:
     const QVector<short>& m_types;
     TextGrid& m_rows;
     Decoder m_decode;
-    QHash<QByteArray, QString> m_decoded;
+    QHash<BytesKey, QString> m_decoded;
 };
 
 } // namespace
@@ -539,6 +544,50 @@ void Connection::fetchRowByRow(void* statement, const QVector<short>& types, Row
     }
 }
 
+namespace {
+
+// How a column of a block travels from the driver. Whole numbers and dates come as binary
+// values, not as the driver's text of them: it writes that text with sprintf, a call per value
+// and most of its time in a long list. The texts written here are the driver's own.
+enum class BlockForm { Text, Integer, Date };
+
+BlockForm blockForm(SQLHSTMT stmt, SQLUSMALLINT column, short type, bool datesAsValues)
+{
+    switch (type) {
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+        return BlockForm::Integer;
+    case SQL_BIGINT: {
+        // An unsigned BIGINT may not fit the signed C type: it stays text.
+        SQLLEN isUnsigned = SQL_TRUE;
+        SQLColAttribute(stmt, column, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned);
+        return isUnsigned == SQL_FALSE ? BlockForm::Integer : BlockForm::Text;
+    }
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+        return datesAsValues ? BlockForm::Date : BlockForm::Text;
+    default:
+        return BlockForm::Text;
+    }
+}
+
+// "%04d-%02d-%02d", as the driver writes a date (a zero date is "0000-00-00").
+qsizetype writeDate(const SQL_DATE_STRUCT& date, char* out)
+{
+    if (date.year < 0 || date.year > 9999 || date.month > 99 || date.day > 99)
+        return std::snprintf(out, 32, "%04d-%02d-%02d", int(date.year), int(date.month), int(date.day));
+    const int y = date.year;
+    const char text[10] = {char('0' + y / 1000),        char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                           char('0' + y % 10),          '-',
+                           char('0' + date.month / 10), char('0' + date.month % 10), '-',
+                           char('0' + date.day / 10),   char('0' + date.day % 10)};
+    std::memcpy(out, text, sizeof text);
+    return sizeof text;
+}
+
+} // namespace
+
 // Large results (the views read hundreds of thousands of rows) come in blocks of rows into
 // column-wise arrays: far fewer driver calls than one SQLGetData per cell. Only for columns
 // of a known, modest width; a result with a long text column goes row by row.
@@ -551,6 +600,7 @@ bool Connection::fetchInBlocks(void* statement, const QVector<short>& types, Row
     constexpr SQLLEN widestColumn = 1024;
     const qsizetype columnCount = types.size();
     QVector<SQLLEN> widths(columnCount);
+    QVector<BlockForm> forms(columnCount);
     for (qsizetype c = 0; c < columnCount; ++c) {
         SQLLEN octets = 0;
         SQLLEN characters = 0;
@@ -561,7 +611,10 @@ bool Connection::fetchInBlocks(void* statement, const QVector<short>& types, Row
         const SQLLEN width = std::max({octets, characters * 4, SQLLEN(64)}) + 1;
         if (octets <= 0 || width > widestColumn)
             return false;
-        widths[c] = width;
+        forms[c] = blockForm(stmt, SQLUSMALLINT(c + 1), types[c], sink.zeroDateMayBeNull());
+        widths[c] = forms[c] == BlockForm::Integer ? SQLLEN(sizeof(SQLBIGINT))
+                    : forms[c] == BlockForm::Date  ? SQLLEN(sizeof(SQL_DATE_STRUCT))
+                                                   : width;
     }
     if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN, 0))
         || !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(blockRows), 0)))
@@ -573,8 +626,12 @@ bool Connection::fetchInBlocks(void* statement, const QVector<short>& types, Row
     for (qsizetype c = 0; c < columnCount; ++c) {
         buffers[c].resize(size_t(widths[c]) * blockRows);
         lengths[c].resize(blockRows);
-        check(SQLBindCol(stmt, SQLUSMALLINT(c + 1), SQL_C_CHAR, buffers[c].data(), widths[c], lengths[c].data()));
+        const SQLSMALLINT cType = forms[c] == BlockForm::Integer ? SQL_C_SBIGINT
+                                  : forms[c] == BlockForm::Date  ? SQL_C_TYPE_DATE
+                                                                 : SQL_C_CHAR;
+        check(SQLBindCol(stmt, SQLUSMALLINT(c + 1), cType, buffers[c].data(), widths[c], lengths[c].data()));
     }
+    char text[32];
     for (;;) {
         const SQLRETURN rc = SQLFetch(stmt);
         if (rc == SQL_NO_DATA)
@@ -587,11 +644,28 @@ bool Connection::fetchInBlocks(void* statement, const QVector<short>& types, Row
                     sink.cell(c, nullptr, 0);
                     continue;
                 }
+                const char* value = buffers[c].data() + size_t(widths[c]) * r;
+                switch (forms[c]) {
+                case BlockForm::Integer: {
+                    SQLBIGINT number = 0;
+                    std::memcpy(&number, value, sizeof number);
+                    sink.cell(c, text, std::to_chars(text, text + sizeof text, number).ptr - text);
+                    continue;
+                }
+                case BlockForm::Date: {
+                    SQL_DATE_STRUCT date;
+                    std::memcpy(&date, value, sizeof date);
+                    sink.cell(c, text, writeDate(date, text));
+                    continue;
+                }
+                case BlockForm::Text:
+                    break;
+                }
                 // A value longer than its column's declared width would be cut: refuse it
                 // rather than return part of it.
                 if (length == SQL_NO_TOTAL || length >= widths[c])
                     throw DbError(QStringLiteral("读取数据时发现超长的值（第 %1 列），请联系技术支持。").arg(c + 1));
-                sink.cell(c, buffers[c].data() + size_t(widths[c]) * r, length);
+                sink.cell(c, value, length);
             }
             sink.endRow();
         }

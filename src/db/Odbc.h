@@ -80,6 +80,9 @@ public:
         virtual ~RowSink() = default;
         virtual void cell(qsizetype column, const char* data, qsizetype length) = 0;
         virtual void endRow() = 0;
+        // Whether a date may come as its binary value. The driver then gives a zero date
+        // ("0000-00-00") as NULL, which only a sink that shows both as empty text may accept.
+        virtual bool zeroDateMayBeNull() const { return false; }
     };
 
 private:

@@ -263,6 +263,7 @@ ReportOutput produceReport(const ReportRequest& request)
             throw DbError(u"用户“"_qs + request.user + u"”不存在。"_qs);
     }
     loginState().CurrentUser = request.user;
+    conn::KeptConnection oneConnection;
     return findView(request.view)->produce(request);
 }
 

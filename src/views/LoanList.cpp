@@ -1,6 +1,7 @@
 #include "views/LoanList.h"
 
 #include "base/NumberText.h"
+#include "base/PlainHashKey.h"
 #include "lending/RepayMethod.h"
 #include "views/Money.h"
 
@@ -76,7 +77,7 @@ Result compute(const TextGrid& rows)
     const QString yuan = QStringLiteral("元");
     const QString day = QStringLiteral("日");
     const QString percent = QStringLiteral("%");
-    QHash<QStringView, QString> methodNames; // of the few method codes
+    QHash<TextKey, QString> methodNames; // of the few method codes
     // The number cells are written as ASCII on the stack and copied into the list once.
     struct Text {
         char chars[NumberText::MaxPlainLength];
@@ -122,9 +123,9 @@ Result compute(const TextGrid& rows)
         cells.addCell(text.latin1(), percent);
         cells.addCell(netRate.latin1(), percent);
         const QStringView code = field(SMethod);
-        auto name = methodNames.constFind(code);
+        auto name = methodNames.constFind(TextKey{code});
         if (name == methodNames.cend())
-            name = methodNames.insert(code, methodName(code));
+            name = methodNames.insert(TextKey{code}, methodName(code));
         cells.addCell(*name);
         table.endRow();
         // The totals add the cells as shown, in cents, so they agree with the list to the cent.

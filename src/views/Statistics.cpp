@@ -20,26 +20,7 @@ qint64 addition(double value)
     return Money::cents(text, NumberText::writeAmount(value, text));
 }
 
-// The running sums of one list row, in cents (rates too: they have two decimals at most).
-struct Sums {
-    qint64 outstanding = 0, principalDue = 0, interestReceived = 0, interestDue = 0, rewards = 0, income = 0;
-    qint64 rateCents = 0;
-    qint64 count = 0;
-
-    void add(const Sums& loan)
-    {
-        outstanding += loan.outstanding;
-        principalDue += loan.principalDue;
-        interestReceived += loan.interestReceived;
-        interestDue += loan.interestDue;
-        rewards += loan.rewards;
-        income += loan.income;
-        rateCents += loan.rateCents;
-        count += loan.count;
-    }
-};
-
-Sums loanSums(const TextGrid& loans, qsizetype row)
+LoanTotals loanTotals(const TextGrid& loans, qsizetype row)
 {
     auto field = [&](int f) { return loans.view(row, f); };
     const double lent = number(field(SLent));
@@ -47,7 +28,8 @@ Sums loanSums(const TextGrid& loans, qsizetype row)
     const double principalReceived = number(field(SPrincipalReceived));
     const double interestReceived = number(field(SInterestReceived));
     const double reward = number(field(SReward));
-    Sums s;
+    LoanTotals s;
+    s.platform = field(SPlatform).toString();
     s.outstanding = addition(lent + interest - principalReceived - interestReceived);
     s.principalDue = addition(lent - principalReceived);
     s.interestReceived = addition(interestReceived);
@@ -59,7 +41,7 @@ Sums loanSums(const TextGrid& loans, qsizetype row)
     return s;
 }
 
-QString meanRate(const Sums& s)
+QString meanRate(const LoanTotals& s)
 {
     if (s.count == 0)
         return Money::plain(s.rateCents); // "0" for a platform without loans
@@ -67,7 +49,7 @@ QString meanRate(const Sums& s)
 }
 
 // Cells start as "0" and take the "0.00" form with the first loan added to them.
-void writeSums(QStringList& row, const Sums& s)
+void writeSums(QStringList& row, const LoanTotals& s)
 {
     if (s.count == 0) {
         for (int c :
@@ -86,6 +68,35 @@ void writeSums(QStringList& row, const Sums& s)
 }
 
 } // namespace
+
+void LoanTotals::add(const LoanTotals& other)
+{
+    outstanding += other.outstanding;
+    principalDue += other.principalDue;
+    interestReceived += other.interestReceived;
+    interestDue += other.interestDue;
+    rewards += other.rewards;
+    income += other.income;
+    rateCents += other.rateCents;
+    count += other.count;
+}
+
+QVector<LoanTotals> totalLoans(const TextGrid& loans)
+{
+    QVector<LoanTotals> totals;
+    QHash<QString, qsizetype> indexOfName;
+    for (qsizetype loan = 0; loan < loans.size(); ++loan) {
+        const LoanTotals one = loanTotals(loans, loan);
+        const auto found = indexOfName.constFind(one.platform);
+        if (found != indexOfName.cend()) {
+            totals[*found].add(one);
+        } else {
+            indexOfName.insert(one.platform, totals.size());
+            totals.append(one);
+        }
+    }
+    return totals;
+}
 
 QVector<Column> columns()
 {
@@ -117,20 +128,19 @@ ViewTable compute(const Input& input)
 
     // Loans find the first platform row of their exact name; a loan of an unknown platform
     // counts nowhere, not even in the totals.
-    QHash<QStringView, int> rowOfName;
-    QVector<Sums> sums(input.platforms.size());
+    QHash<QString, int> rowOfName;
+    QVector<LoanTotals> sums(input.platforms.size());
     for (int i = 0; i < input.platforms.size(); ++i) {
         if (!rowOfName.contains(input.platforms[i]))
             rowOfName.insert(input.platforms[i], i);
     }
-    Sums all;
-    for (qsizetype loan = 0; loan < input.loans.size(); ++loan) {
-        const auto found = rowOfName.constFind(input.loans.view(loan, SPlatform));
+    LoanTotals all;
+    for (const LoanTotals& loans : input.loanTotals) {
+        const auto found = rowOfName.constFind(loans.platform);
         if (found == rowOfName.cend())
             continue;
-        const Sums s = loanSums(input.loans, loan);
-        sums[*found].add(s);
-        all.add(s);
+        sums[*found].add(loans);
+        all.add(loans);
     }
 
     QStringList totalsRow(LoanCount + 1);
@@ -157,7 +167,7 @@ ViewTable compute(const Input& input)
     table.addRow(totalsRow, TotalsRow);
 
     for (int i = 0; i < input.platforms.size(); ++i) {
-        const Sums& s = sums[i];
+        const LoanTotals& s = sums[i];
         // A platform with nothing outstanding and no balance is left out.
         if (s.outstanding == 0 && balances[i].value_or(0) == 0)
             continue;

@@ -20,11 +20,26 @@ enum ListColumn {
 enum SourceField { SPlatform, SLent, SInterest, SPrincipalReceived, SInterestReceived, SReward, SRate };
 using SourceRow = QStringList;
 
+// The loans of one platform name added up, in cents (rates too: they have two decimals at most).
+struct LoanTotals {
+    QString platform;
+    qint64 outstanding = 0, principalDue = 0, interestReceived = 0, interestDue = 0, rewards = 0, income = 0;
+    qint64 rateCents = 0;
+    qint64 count = 0;
+
+    void add(const LoanTotals& other);
+};
+
 struct Input {
     QStringList platforms;            // the platform rows, in the order of the platform list
-    TextGrid loans;
+    QVector<LoanTotals> loanTotals;   // by exact platform name, in any order; a name may repeat
     QHash<QString, QString> balances; // 可用余额 by exact platform name; a platform missing here keeps "0"
 };
+
+// The totals of loans given one by one, each loan's addition to a cell rounded to cents on
+// its own. The ledger's amounts have two decimals, so the sums that the server adds up
+// (see readStatistics) are the same.
+QVector<LoanTotals> totalLoans(const TextGrid& loans);
 
 QVector<Column> columns();
 ViewTable compute(const Input& input);

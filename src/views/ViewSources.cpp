@@ -138,8 +138,33 @@ statistics::Input readStatistics(const QStringList& platforms)
     statistics::Input input;
     input.platforms = platforms;
     conn::ScopedConnection connection;
-    input.loans = texts(QStringLiteral("select 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 奖励金额, 利率 "
-                                       "from jcxq order by JLID"));
+    // The server adds up each platform's loans: the list needs their sums, not tens of
+    // thousands of loans. The amounts are exact decimals of two places, so these sums and the
+    // cells made of them are the cents that totalLoans() gives from the loans one by one.
+    // Names are grouped byte for byte, as the list matches them (the column's own collation
+    // would join "a" and "A ").
+    const odbc::Result sums = run(QStringLiteral(
+        "select min(平台名称), sum(借出金额), sum(待收利息), sum(已收本金), sum(已收利息), sum(奖励金额), sum(利率), "
+        "count(*) from jcxq group by cast(平台名称 as binary)"));
+    input.loanTotals.reserve(sums.rows.size());
+    for (const auto& row : sums.rows) {
+        const qint64 lent = Money::cents(cellText(row.value(1)));
+        const qint64 interest = Money::cents(cellText(row.value(2)));
+        const qint64 principalReceived = Money::cents(cellText(row.value(3)));
+        const qint64 interestReceived = Money::cents(cellText(row.value(4)));
+        const qint64 rewards = Money::cents(cellText(row.value(5)));
+        statistics::LoanTotals t;
+        t.platform = cellText(row.value(0));
+        t.outstanding = lent + interest - principalReceived - interestReceived;
+        t.principalDue = lent - principalReceived;
+        t.interestReceived = interestReceived;
+        t.interestDue = interest - interestReceived;
+        t.rewards = rewards;
+        t.income = interest + rewards;
+        t.rateCents = Money::cents(cellText(row.value(6)));
+        t.count = row.value(7).toLongLong();
+        input.loanTotals.append(t);
+    }
     for (const auto& row : run(QStringLiteral("select 平台名称, 可用余额 from ptsz order by ryid")).rows) {
         const QString name = cellText(row.value(0));
         if (!input.balances.contains(name))

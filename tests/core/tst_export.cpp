@@ -85,9 +85,9 @@ Fixture statisticsFixture()
     Input input;
     input.platforms = {u"人人贷"_qs, u"积木盒子"_qs};
     // 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 奖励金额, 利率
-    input.loans = {{u"人人贷"_qs, u"1000"_qs, u"30"_qs, u"0"_qs, u"10"_qs, u"5"_qs, u"12"_qs},
-                   {u"人人贷"_qs, u"300"_qs, u"9"_qs, u"100"_qs, u"0"_qs, u"0"_qs, u"10"_qs},
-                   {u"积木盒子"_qs, u"200"_qs, u"4.5"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"9"_qs}};
+    input.loanTotals = totalLoans({{u"人人贷"_qs, u"1000"_qs, u"30"_qs, u"0"_qs, u"10"_qs, u"5"_qs, u"12"_qs},
+                                   {u"人人贷"_qs, u"300"_qs, u"9"_qs, u"100"_qs, u"0"_qs, u"0"_qs, u"10"_qs},
+                                   {u"积木盒子"_qs, u"200"_qs, u"4.5"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"9"_qs}});
     input.balances = {{u"人人贷"_qs, u"10.5"_qs}, {u"积木盒子"_qs, u"0"_qs}};
     const views::ViewTable table = compute(input);
     QStringList counts;

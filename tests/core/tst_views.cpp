@@ -262,13 +262,13 @@ private slots:
         statistics::Input in;
         in.platforms = {u"甲"_qs, u"乙"_qs, u"丙"_qs, u"丁"_qs};
         in.balances = {{u"甲"_qs, u"100.00"_qs}, {u"乙"_qs, u"0.00"_qs}, {u"丙"_qs, u"0.00"_qs}, {u"丁"_qs, u"5.50"_qs}};
-        in.loans = {
+        in.loanTotals = statistics::totalLoans({
             statLoan(u"甲"_qs, u"1000"_qs, u"700"_qs, u"50"_qs, u"20"_qs, u"5"_qs, u"10"_qs),
             statLoan(u"甲"_qs, u"600"_qs, u"0"_qs, u"30"_qs, u"0"_qs, u"0"_qs, u"13"_qs),
             // Finished: nothing outstanding, balance 0, so the row goes; its loan still counts.
             statLoan(u"乙"_qs, u"500"_qs, u"500"_qs, u"40"_qs, u"40"_qs, u"2"_qs, u"12"_qs),
             statLoan(u"无名"_qs, u"99999"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"99"_qs), // unknown platform
-        };
+        });
         const ViewTable t = statistics::compute(in);
         QCOMPARE(statColumn(t, statistics::Platform), (QStringList{u"合  计"_qs, u"甲"_qs, u"丁"_qs}));
         QCOMPARE(statColumn(t, statistics::Number), (QStringList{u"1"_qs, u"2"_qs, u"3"_qs}));
@@ -295,18 +295,20 @@ private slots:
     {
         statistics::Input in;
         in.platforms = {u"甲"_qs, u"乙"_qs};
-        in.loans = {statLoan(u"甲"_qs, u"0.004"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs),
-                    statLoan(u"甲"_qs, u"0.004"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs),
-                    statLoan(u"乙"_qs, u"300"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs),
-                    statLoan(u"乙"_qs, u"900"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs)};
+        TextGrid loans = {statLoan(u"甲"_qs, u"0.004"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs),
+                          statLoan(u"甲"_qs, u"0.004"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs),
+                          statLoan(u"乙"_qs, u"300"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs),
+                          statLoan(u"乙"_qs, u"900"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs)};
+        in.loanTotals = statistics::totalLoans(loans);
         in.balances = {{u"甲"_qs, u"1"_qs}};
         const ViewTable t = statistics::compute(in);
         QCOMPARE(t.cell(1, statistics::PrincipalDue), u"0.00"_qs);
         QCOMPARE(t.cell(0, statistics::PrincipalDue), u"1200.00"_qs);
         QCOMPARE(t.cell(2, statistics::PrincipalShare), u"100.00%"_qs);
 
-        in.loans.removeLast();
-        in.loans.append(statLoan(u"甲"_qs, u"900"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs));
+        loans.removeLast();
+        loans.append(statLoan(u"甲"_qs, u"900"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs, u"0"_qs));
+        in.loanTotals = statistics::totalLoans(loans);
         QCOMPARE(statistics::compute(in).cell(2, statistics::PrincipalShare), u"25.00%"_qs);
     }
 

@@ -222,6 +222,41 @@ private slots:
         CloseConnection();
     }
 
+    // Whole numbers and dates reach the lists as the same texts however the driver hands them
+    // over, down to the odd ones a restored old ledger may hold (zero dates, year 999).
+    void valueTextsOfEveryKind()
+    {
+        TestDatabase db;
+        db.exec(u"create table forms (id int primary key, i int, t tinyint, b bigint, u bigint unsigned, d date, "
+                "m decimal(16,2), v varchar(10))"_qs);
+        db.exec(u"set session sql_mode=''"_qs);
+        db.exec(u"insert into forms values (1, -5, -128, -9223372036854775807 - 1, 18446744073709551615, "
+                "'0000-00-00', -0.50, '甲'), (2, 0, 127, 9223372036854775807, 0, '0999-12-31', 0.00, ''), "
+                "(3, 2147483647, 0, 42, 7, '2026-02-28', 12345678901234.99, 'a'), "
+                "(4, null, null, null, null, null, null, null), (5, 7, 1, 1, 1, '2026-00-00', 1, 'b')"_qs);
+        QStringList texts;
+        QStringList values;
+        DB_TRY(OpenUserConnection();
+               const odbc::TextResult t = SharedConnection().executeTexts(u"select * from forms order by id"_qs);
+               for (const QStringList& row : t.rows) texts << row.join(u'|');
+               const odbc::Result r = SharedConnection().execute(u"select * from forms order by id"_qs);
+               for (const auto& row : r.rows) {
+                   QStringList cells;
+                   for (const QVariant& v : row)
+                       cells << (v.isNull() ? u"NULL"_qs : v.toString());
+                   values << cells.join(u'|');
+               } CloseConnection());
+        // A zero date or one of month 0 is an empty cell and an invalid date, not NULL.
+        QCOMPARE(texts, (QStringList{u"1|-5|-128|-9223372036854775808|18446744073709551615||-0.50|甲"_qs,
+                                     u"2|0|127|9223372036854775807|0|0999-12-31|0.00|"_qs,
+                                     u"3|2147483647|0|42|7|2026-02-28|12345678901234.99|a"_qs, u"4|||||||"_qs,
+                                     u"5|7|1|1|1||1.00|b"_qs}));
+        QCOMPARE(values[0].section(u'|', 0, 3), u"1|-5|-128|-9223372036854775808"_qs);
+        QCOMPARE(values[0].section(u'|', 5), u"|-0.50|甲"_qs);
+        QCOMPARE(values[3], u"4|NULL|NULL|NULL|NULL|NULL|NULL|NULL"_qs);
+        QCOMPARE(values[4], u"5|7|1|1|1||1.00|b"_qs);
+    }
+
     void textOutsideGb2312IsRefusedAndNothingWritten()
     {
         TestDatabase db;
