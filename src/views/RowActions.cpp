@@ -153,13 +153,27 @@ Outcome transferClaim(int loanId, qint64 priceCents, const QDate& today)
     if (open.eof())
         return Outcome::Closed;
     const QString platformName = loan.text(QStringLiteral("平台名称"));
-    Recordset platform = lockPlatform(platformName);
-    if (platform.eof())
-        return Outcome::Gone;
     const QString method = open.text(QStringLiteral("还款方式"));
-
     const qint64 lent = cents(loan, QStringLiteral("借出金额"));
     const qint64 principalDue = lent - cents(loan, QStringLiteral("已收本金"));
+
+    // The instalment rows are written before the platform is taken. The sale's row goes in
+    // after this loan's last row, a gap that another copy's lock on the next loan's
+    // instalments also covers: waiting there while holding the platform that copy wants next
+    // would deadlock.
+    ExecuteStatement(QStringLiteral("update dsmx set 是否还款=? where jgid=? and 是否还款=?"),
+                     {kTransferred, loanId, kOpen});
+    // The sale's row is written straight: nothing reads its gjid back.
+    ExecuteStatement(QStringLiteral("insert into dsmx (jgid, 平台名称, 期号, 待收, 本金, 利息, 到期时间, 还款方式, 是否还款) "
+                                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {loanId, platformName, QStringLiteral("0/0"), Money::amount(priceCents),
+                      Money::amount(principalDue), Money::amount(priceCents - principalDue),
+                      NumberText::dateText(today), method, kReceived});
+
+    Recordset platform = lockPlatform(platformName);
+    if (platform.eof())
+        return Outcome::Gone; // rolled back
+
     const qint64 received = cents(loan, QStringLiteral("已收利息")) + priceCents - principalDue;
     setAmount(loan, QStringLiteral("已收利息"), received);
     setAmount(loan, QStringLiteral("待收利息"), received);
@@ -168,16 +182,6 @@ Outcome transferClaim(int loanId, qint64 priceCents, const QDate& today)
 
     setAmount(platform, QStringLiteral("可用余额"), cents(platform, QStringLiteral("可用余额")) + priceCents);
     platform.update();
-
-    ExecuteStatement(QStringLiteral("update dsmx set 是否还款=? where jgid=? and 是否还款=?"),
-                     {kTransferred, loanId, kOpen});
-
-    // The sale's row is written straight: nothing reads its gjid back.
-    ExecuteStatement(QStringLiteral("insert into dsmx (jgid, 平台名称, 期号, 待收, 本金, 利息, 到期时间, 还款方式, 是否还款) "
-                                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {loanId, platformName, QStringLiteral("0/0"), Money::amount(priceCents),
-                      Money::amount(principalDue), Money::amount(priceCents - principalDue),
-                      NumberText::dateText(today), method, kReceived});
     transaction.commit();
     return Outcome::Done;
 }
