@@ -14,26 +14,6 @@ TextGrid::TextGrid(std::initializer_list<QStringList> rows)
         addRow(r);
 }
 
-qsizetype TextGrid::rowEnd(qsizetype row) const
-{
-    return row + 1 < m_rowStart.size() ? qsizetype(m_rowStart[row + 1]) : m_openRow;
-}
-
-qsizetype TextGrid::cellCount(qsizetype row) const
-{
-    if (row < 0 || row >= size())
-        return 0;
-    return rowEnd(row) - m_rowStart[row];
-}
-
-QStringView TextGrid::view(qsizetype row, qsizetype column) const
-{
-    if (column < 0 || column >= cellCount(row))
-        return {};
-    const Cell& c = m_cells[m_rowStart[row] + column];
-    return QStringView(m_text).sliced(c.start, c.length);
-}
-
 QStringList TextGrid::row(qsizetype row) const
 {
     QStringList cells;
@@ -42,11 +22,6 @@ QStringList TextGrid::row(qsizetype row) const
     for (qsizetype c = 0; c < n; ++c)
         cells.append(view(row, c).toString());
     return cells;
-}
-
-void TextGrid::addCellAt(qsizetype start)
-{
-    m_cells.append({quint32(start), quint32(m_text.size() - start)});
 }
 
 void TextGrid::addCell(QStringView text)
@@ -73,8 +48,8 @@ void TextGrid::addCell(QLatin1String text, QStringView suffix)
 
 void TextGrid::endRow()
 {
-    m_rowStart.append(quint32(m_openRow));
-    m_openRow = m_cells.size();
+    m_rowStart.push_back(quint32(m_openRow));
+    m_openRow = qsizetype(m_cells.size());
 }
 
 void TextGrid::addRow(const QStringList& cells)
@@ -86,8 +61,8 @@ void TextGrid::addRow(const QStringList& cells)
 
 void TextGrid::reserve(qsizetype rows, qsizetype cells, qsizetype characters)
 {
-    m_rowStart.reserve(rows);
-    m_cells.reserve(cells);
+    m_rowStart.reserve(size_t(std::max<qsizetype>(rows, 0)));
+    m_cells.reserve(size_t(std::max<qsizetype>(cells, 0)));
     m_text.reserve(characters);
 }
 
@@ -95,7 +70,7 @@ void TextGrid::setCell(qsizetype row, qsizetype column, QStringView text)
 {
     if (column < 0 || column >= cellCount(row))
         return;
-    Cell& c = m_cells[m_rowStart[row] + column];
+    Cell& c = m_cells[size_t(m_rowStart[size_t(row)] + column)];
     // A text no longer than the old one takes its place (renumbering a list after a removal);
     // a longer one goes to the end of the buffer.
     if (text.size() <= qsizetype(c.length)) {
@@ -112,11 +87,11 @@ void TextGrid::removeRow(qsizetype row)
 {
     if (row < 0 || row >= size())
         return;
-    const qsizetype first = m_rowStart[row];
+    const qsizetype first = m_rowStart[size_t(row)];
     const qsizetype count = rowEnd(row) - first;
-    m_cells.remove(first, count);
-    m_rowStart.removeAt(row);
-    for (qsizetype r = row; r < m_rowStart.size(); ++r)
+    m_cells.erase(m_cells.begin() + first, m_cells.begin() + first + count);
+    m_rowStart.erase(m_rowStart.begin() + row);
+    for (size_t r = size_t(row); r < m_rowStart.size(); ++r)
         m_rowStart[r] -= quint32(count);
     m_openRow -= count;
 }

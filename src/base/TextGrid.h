@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <initializer_list>
+#include <vector>
 
 // Rows of texts kept in one character buffer: a list of hundreds of thousands of rows costs
 // its characters and eight bytes a cell, not a string and an allocation per cell. Rows may
@@ -18,11 +19,21 @@ public:
     TextGrid(const QVector<QStringList>& rows);
     TextGrid(std::initializer_list<QStringList> rows);
 
-    qsizetype size() const { return m_rowStart.size(); }
-    qsizetype rowCount() const { return m_rowStart.size(); }
-    bool isEmpty() const { return m_rowStart.isEmpty(); }
-    qsizetype cellCount(qsizetype row) const;
-    QStringView view(qsizetype row, qsizetype column) const;
+    qsizetype size() const { return qsizetype(m_rowStart.size()); }
+    qsizetype rowCount() const { return size(); }
+    bool isEmpty() const { return m_rowStart.empty(); }
+    qsizetype cellCount(qsizetype row) const
+    {
+        return row < 0 || row >= size() ? 0 : rowEnd(row) - qsizetype(m_rowStart[size_t(row)]);
+    }
+    // Read for every cell of long lists: inline.
+    QStringView view(qsizetype row, qsizetype column) const
+    {
+        if (column < 0 || column >= cellCount(row))
+            return {};
+        const Cell& c = m_cells[size_t(m_rowStart[size_t(row)] + column)];
+        return QStringView(m_text.constData() + c.start, qsizetype(c.length));
+    }
     QString text(qsizetype row, qsizetype column) const { return view(row, column).toString(); }
     // A row's cells as a list: a copy, for small tables and tests.
     QStringList row(qsizetype row) const;
@@ -71,11 +82,16 @@ private:
         quint32 start;
         quint32 length;
     };
-    qsizetype rowEnd(qsizetype row) const;
-    void addCellAt(qsizetype start);
+    qsizetype rowEnd(qsizetype row) const
+    {
+        return row + 1 < size() ? qsizetype(m_rowStart[size_t(row + 1)]) : m_openRow;
+    }
+    void addCellAt(qsizetype start) { m_cells.push_back({quint32(start), quint32(m_text.size() - start)}); }
 
+    // Standard vectors: their push_back is inlined where QVector's append is a call, which
+    // counts at a few hundred thousand cells. A grid is moved, not copied, along the views.
     QString m_text;
-    QVector<Cell> m_cells;
-    QVector<quint32> m_rowStart; // the index in m_cells of each row's first cell
+    std::vector<Cell> m_cells;
+    std::vector<quint32> m_rowStart; // the index in m_cells of each row's first cell
     qsizetype m_openRow = 0;     // the index in m_cells of the open row's first cell
 };
