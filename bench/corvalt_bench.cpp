@@ -3,6 +3,7 @@
 //   corvalt-bench generate --user NAME --scale K [--today DATE]   fills NAME's ledger
 //   corvalt-bench window VIEW --user NAME [--today DATE]          opens one view headless
 //   corvalt-bench preview --user NAME                              the loan window's preview
+//   corvalt-bench read-loans --user NAME [--runs N]                借出明细's read step alone
 //   corvalt-bench actions --user NAME [--today DATE]               row actions and a loan save
 //
 // Each prints "name ms" lines (medians where it repeats) and its own peak resident memory.
@@ -17,6 +18,7 @@
 #include "lending/Schedule.h"
 #include "lending/ui/LoanEntryWindow.h"
 #include "views/RowActions.h"
+#include "views/ViewSources.h"
 #include "views/ui/ListViewWindow.h"
 #include "views/ui/LoanListWindow.h"
 #include "views/ui/MonthlyWindow.h"
@@ -28,6 +30,10 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
 #include <QRadioButton>
 #include <QComboBox>
 #include <QTest>
@@ -70,8 +76,44 @@ void drawNow(QWidget* window)
     window->grab();
 }
 
+// The read step of 借出明细 alone: connecting, the statement, and its rows fetched into the
+// list's text cells, which is where the driver spends its time. Median of runs.
+int timeLoanRead(int runs)
+{
+    std::vector<double> times;
+    qsizetype rows = 0;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        rows = views::readLoans(std::nullopt).size();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    say(QStringLiteral("read-loans %1").arg(median(times), 0, 'f', 2));
+    say(QStringLiteral("rows %1").arg(rows));
+    return 0;
+}
+
+// In the program a view opens inside the main window, which is up and painted by then: the
+// fonts, the style and the window system's buffers are ready. A first window painted here
+// stands for it, so that the figure is the view's own and not the process's first paint.
+void paintAMainWindowFirst()
+{
+    QMainWindow main;
+    main.menuBar()->addMenu(QStringLiteral("借出管理"));
+    main.addToolBar(QStringLiteral("工具"))->addAction(QStringLiteral("借出登记"));
+    auto* list = new QTreeWidget;
+    list->setHeaderLabels({QStringLiteral("平台名称"), QStringLiteral("待收本金")});
+    list->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("平台甲"), QStringLiteral("1000.00 元")}));
+    main.setCentralWidget(list);
+    main.statusBar()->showMessage(QStringLiteral("就绪"));
+    main.resize(1200, 700);
+    main.show();
+    drawNow(&main);
+}
+
 int openWindow(const QString& view)
 {
+    paintAMainWindowFirst();
     QElapsedTimer timer;
     timer.start();
     std::unique_ptr<ListViewWindow> window;
@@ -315,6 +357,8 @@ int main(int argc, char* argv[])
             return openWindow(args[1]);
         if (command == u"preview")
             return preview();
+        if (command == u"read-loans")
+            return timeLoanRead(option(u"runs"_qs, u"5"_qs).toInt());
         if (command == u"actions")
             return timeActions(option(u"runs"_qs, u"5"_qs).toInt());
     } catch (const DbError& e) {

@@ -115,6 +115,10 @@ time_window() {
     echo "$out" | awk '$1 == "peak_rss_mb" { print $2 }' >"$tmp/rss-$1"
     echo "$out" | awk -v v="$1" '$1 == v { print $2 }'
 }
+# In-process time of 借出明细's read step alone (connect, statement, rows into the list's cells).
+time_read_loans() {
+    "$benchprog" read-loans --user "$user" --today "$today" --runs 1 | awk '$1 == "read-loans" { print $2 }'
+}
 # Peak memory of a whole corvalt-report process in MB.
 report_rss() { /usr/bin/time -f %M -o "$tmp/rss" "$report" --user "$user" --today "$today" --json "$@" >/dev/null; awk '{ printf "%.1f", $1 / 1024 }' "$tmp/rss"; }
 
@@ -145,6 +149,9 @@ for scale in "${scales[@]}"; do
         peak[report-$v@$scale]=$(report_rss ${report_args[$v]})
     done
     if [ $actions_only = 0 ]; then
+        out=$(pairs time_read_loans "${sql[loans]}") || { echo "bench.sh: read-loans failed" >&2; exit 1; }
+        read -r ms base ratio <<<"$out"
+        add "$scale" read-loans "$ms" "raw fetch" "$base" "$ratio"
         "$benchprog" preview --user "$user" --today "$today" >"$tmp/preview"
         add "$scale" preview-60-months "$(awk '$1 == "preview-60-months" { print $2 }' "$tmp/preview")" "" "" ""
         add "$scale" preview-1825-days "$(awk '$1 == "preview-1825-days" { print $2 }' "$tmp/preview")" "" "" ""

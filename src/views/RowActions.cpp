@@ -170,8 +170,10 @@ Outcome transferClaim(int loanId, qint64 priceCents, const QDate& today)
                       Money::amount(principalDue), Money::amount(priceCents - principalDue),
                       NumberText::dateText(today), method, kReceived});
 
-    Recordset platform = lockPlatform(platformName);
-    if (platform.eof())
+    // The price is added on the server, exactly, by the statement that locks the platform.
+    if (ExecuteStatement(QStringLiteral("update ptsz set 可用余额=可用余额+? where 平台名称=?"),
+                         {Money::amount(priceCents), platformName})
+        == 0)
         return Outcome::Gone; // rolled back
 
     const qint64 received = cents(loan, QStringLiteral("已收利息")) + priceCents - principalDue;
@@ -179,9 +181,6 @@ Outcome transferClaim(int loanId, qint64 priceCents, const QDate& today)
     setAmount(loan, QStringLiteral("待收利息"), received);
     setAmount(loan, QStringLiteral("已收本金"), lent);
     loan.update();
-
-    setAmount(platform, QStringLiteral("可用余额"), cents(platform, QStringLiteral("可用余额")) + priceCents);
-    platform.update();
     transaction.commit();
     return Outcome::Done;
 }

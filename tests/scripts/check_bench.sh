@@ -24,6 +24,7 @@ for view in overview-month overview-all loans stats monthly; do
         expect "\"$kind-$view@0.01\": $number" "peak of $kind-$view"
     done
 done
+expect "\"what\": \"read-loans\", \"ms\": $number, \"baseline\": \"raw fetch\", \"baseline_ms\": $number, \"ratio\": $number" read-loans
 for p in preview-60-months preview-1825-days; do
     expect "\"what\": \"$p\", \"ms\": $number" "$p"
 done
