@@ -30,10 +30,8 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QMenuBar>
-#include <QStatusBar>
-#include <QToolBar>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QRadioButton>
 #include <QComboBox>
 #include <QTest>
@@ -98,14 +96,13 @@ int timeLoanRead(int runs)
 // stands for it, so that the figure is the view's own and not the process's first paint.
 void paintAMainWindowFirst()
 {
-    QMainWindow main;
-    main.menuBar()->addMenu(QStringLiteral("借出管理"));
-    main.addToolBar(QStringLiteral("工具"))->addAction(QStringLiteral("借出登记"));
+    QWidget main;
+    auto* layout = new QVBoxLayout(&main);
     auto* list = new QTreeWidget;
     list->setHeaderLabels({QStringLiteral("平台名称"), QStringLiteral("待收本金")});
     list->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("平台甲"), QStringLiteral("1000.00 元")}));
-    main.setCentralWidget(list);
-    main.statusBar()->showMessage(QStringLiteral("就绪"));
+    layout->addWidget(list);
+    layout->addWidget(new QLabel(QStringLiteral("就绪")));
     main.resize(1200, 700);
     main.show();
     drawNow(&main);
@@ -315,8 +312,18 @@ int timeActions(int runs)
 
 } // namespace
 
+static QtMessageHandler defaultMessages = nullptr;
+
+// The offscreen platform warns about size hints for a second top-level window: not ours.
+static void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (!message.contains(u"propagateSizeHints"))
+        defaultMessages(type, context, message);
+}
+
 int main(int argc, char* argv[])
 {
+    defaultMessages = qInstallMessageHandler(quietMessages);
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     auto option = [&](const QString& name, const QString& fallback = {}) {

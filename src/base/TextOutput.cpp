@@ -55,11 +55,14 @@ QString jsonString(const QString& text)
 
 void appendJsonString(QByteArray& out, QStringView text)
 {
-    // Written through a pointer into room for the longest form (an escape of six bytes per
-    // character), then cut to what was written: long lists append millions of characters.
+    // Written through a pointer into room for the longest form, then cut to what was written.
     const qsizetype at = out.size();
-    out.resize(at + 2 + 6 * text.size());
-    char* o = out.data() + at;
+    out.resize(at + jsonStringRoom(text));
+    out.truncate(writeJsonString(out.data() + at, text) - out.constData());
+}
+
+char* writeJsonString(char* o, QStringView text)
+{
     *o++ = '"';
     const char16_t* p = text.utf16();
     const qsizetype n = text.size();
@@ -116,7 +119,7 @@ void appendJsonString(QByteArray& out, QStringView text)
         }
     }
     *o++ = '"';
-    out.truncate(o - out.constData());
+    return o;
 }
 
 QString quotedValue(const QString& text)

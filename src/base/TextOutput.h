@@ -15,6 +15,10 @@ QString jsonString(const QString& text);
 // Appends the same literal as UTF-8: long outputs are written this way, without a QString
 // per value.
 void appendJsonString(QByteArray& out, QStringView text);
+// The same, written at o, which has room for jsonStringRoom(text) bytes; returns the end.
+// Long lists write millions of cells: their rows make room once for all their cells.
+char* writeJsonString(char* o, QStringView text);
+constexpr qsizetype jsonStringRoom(QStringView text) { return 2 + 6 * text.size(); } // quotes, six bytes a character
 // A value a person gave, quoted for a one-line message: as jsonString writes it, and a long
 // value cut after its first 60 characters with its length said.
 QString quotedValue(const QString& text);

@@ -336,14 +336,23 @@ void writeReportJson(const ReportOutput& output, const std::function<void(const 
     part += (u"{\"view\":"_qs + jsonString(output.view) + u",\"columns\":["_qs + headers.join(u',') + u"],\"rows\":["_qs)
                 .toUtf8();
     for (int r = 0; r < t.rowCount(); ++r) {
-        part += r ? ",[" : "[";
         const qsizetype cells = t.rows.cellCount(r);
+        qsizetype room = 3 + cells; // ",[", "]" and the commas
+        for (qsizetype c = 0; c < cells; ++c)
+            room += TextOutput::jsonStringRoom(t.rows.view(r, c));
+        const qsizetype at = part.size();
+        part.resize(at + room);
+        char* o = part.data() + at;
+        if (r)
+            *o++ = ',';
+        *o++ = '[';
         for (qsizetype c = 0; c < cells; ++c) {
             if (c)
-                part += ',';
-            TextOutput::appendJsonString(part, t.rows.view(r, c));
+                *o++ = ',';
+            o = TextOutput::writeJsonString(o, t.rows.view(r, c));
         }
-        part += ']';
+        *o++ = ']';
+        part.truncate(o - part.constData());
         if (part.size() >= PartSize) {
             write(part);
             part.clear();
