@@ -1,6 +1,7 @@
 #include "views/ui/StatisticsWindow.h"
 
 #include "base/Prompts.h"
+#include "db/Conn.h"
 #include "db/DbError.h"
 #include "views/RowActions.h"
 #include "views/Statistics.h"
@@ -28,6 +29,7 @@ StatisticsWindow::StatisticsWindow(QWidget* parent)
     toolbar()->addWidget(m_platforms);
     connect(m_platforms, &QComboBox::activated, this, [this] { FillStatistics(); });
     connectRowMenuItem(this, QStringLiteral("XG2"), QStringLiteral("xgye"), [this] { changeBalance(); });
+    const conn::KeptConnection oneConnection; // for the names and the sums
     if (loadPlatforms())
         FillStatistics();
 }
@@ -50,6 +52,7 @@ void StatisticsWindow::refill()
 {
     // The list has a row for each platform of Combo1: read them again too, so that a platform
     // added, renamed or deleted since the window was loaded is listed as it is now.
+    const conn::KeptConnection oneConnection;
     if (loadPlatforms())
         fill(selectedKey());
 }
