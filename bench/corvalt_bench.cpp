@@ -67,11 +67,30 @@ void sayPeakMemory()
     say(QStringLiteral("peak_rss_mb %1").arg(double(usage.ru_maxrss) / 1024.0, 0, 'f', 1));
 }
 
-// Paints the whole window now, as the screen would.
+// Counts the paint events that widgets receive.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Paints the window now, as the screen would: the pending events deliver its expose (a window
+// just shown) or its update requests (a list just filled), and it paints itself once into its
+// buffer. Only if nothing was painted is the window drawn on purpose (a second paint would be
+// work the program never does).
 void drawNow(QWidget* window)
 {
+    PaintCounter counter;
+    qApp->installEventFilter(&counter);
     QApplication::processEvents();
-    window->grab();
+    qApp->removeEventFilter(&counter);
+    if (counter.paints == 0)
+        window->grab();
 }
 
 // The read step of 借出明细 alone: connecting, the statement, and its rows fetched into the
