@@ -111,3 +111,22 @@ CREATE TABLE IF NOT EXISTS gsxx (
     gsid     INT         NOT NULL AUTO_INCREMENT,
     PRIMARY KEY (gsid)
 ) ENGINE=InnoDB;
+
+-- The journal of every change to a platform's 可用余额, written in the transaction that makes
+-- the change: the platform (by its name then), the change and the balance before and after,
+-- when, what caused it (原因: 新增借款, 修改借款, 删除借款, 确定回款, 债权转让, 修改余额, 删除平台)
+-- and the loan and instalment it belongs to (0: none). Rows are only ever added.
+CREATE TABLE IF NOT EXISTS yels (
+    lsid     INT           NOT NULL AUTO_INCREMENT,
+    平台名称 VARCHAR(10)   NOT NULL,
+    金额     DECIMAL(16,2) NOT NULL DEFAULT 0,
+    变动前   DECIMAL(16,2) NOT NULL DEFAULT 0,
+    变动后   DECIMAL(16,2) NOT NULL DEFAULT 0,
+    时间     DATETIME      NOT NULL,
+    原因     VARCHAR(10)   NOT NULL,
+    jgid     INT           NOT NULL DEFAULT 0,
+    gjid     INT           NOT NULL DEFAULT 0,
+    PRIMARY KEY (lsid),
+    KEY ix_yels_loan (jgid),
+    KEY ix_yels_platform (平台名称)
+) ENGINE=InnoDB;

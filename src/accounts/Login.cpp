@@ -4,6 +4,7 @@
 #include "accounts/RememberedLogin.h"
 #include "base/LoginState.h"
 #include "db/Conn.h"
+#include "db/LedgerUpgrade.h"
 
 namespace Login {
 
@@ -59,6 +60,8 @@ Outcome logIn(const QString& typedName, const QString& typedPassword)
 QString readCompanyName()
 {
     conn::OpenUserConnection();
+    // A ledger made by an earlier version gets the tables it lacks before anything reads them.
+    LedgerUpgrade::addMissingTables();
     conn::OpenReadOnly(QStringLiteral("select 公司名称 from gsxx"));
     const QString name = conn::SharedRecordset().recordCount() > 0 ? conn::SharedRecordset().text(0)
                                                                     : QStringLiteral("公司信息未知");

@@ -5,8 +5,10 @@ namespace Schema {
 QStringList userTables()
 {
     return {QStringLiteral("dsmx"), QStringLiteral("gsxx"), QStringLiteral("jcxq"),
-            QStringLiteral("kyye"), QStringLiteral("ptsz"), QStringLiteral("srtj")};
+            QStringLiteral("kyye"), QStringLiteral("ptsz"), QStringLiteral("srtj"), QStringLiteral("yels")};
 }
+
+QStringList tablesAddedLater() { return {QStringLiteral("yels")}; }
 
 QString keyColumn(const QString& table)
 {
@@ -25,6 +27,8 @@ QString keyColumn(const QString& table)
         return QStringLiteral("dwid");
     if (t == u"gsxx")
         return QStringLiteral("gsid");
+    if (t == u"yels")
+        return QStringLiteral("lsid");
     return {};
 }
 

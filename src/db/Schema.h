@@ -6,8 +6,12 @@
 // Facts about the tables that the data layer needs beyond the SQL files.
 namespace Schema {
 
-// The six tables of every user database, in the order they are copied at registration.
+// The tables of every user database, in the order they are copied at registration.
 QStringList userTables();
+
+// Tables that user databases made by earlier versions lack (the balance journal yels): a
+// login adds them, empty, and backups made before them carry only the others.
+QStringList tablesAddedLater();
 
 // The key column of a table, used to write back edited rows; empty for unknown tables.
 QString keyColumn(const QString& table);
