@@ -49,6 +49,9 @@ CREATE TABLE IF NOT EXISTS jcxq (
     期号       VARCHAR(10)   NOT NULL DEFAULT '',
     到期日期   DATE          NULL,
     最近收款日 DATE          NULL,
+    -- Principal that will never come back: its platform was deleted with the claim open.
+    -- Outstanding principal is 借出金额 - 已收本金 - 坏账本金.
+    坏账本金   DECIMAL(16,2) NOT NULL DEFAULT 0,
     PRIMARY KEY (JLID),
     KEY ix_jcxq_platform (平台名称)
 ) ENGINE=InnoDB;
@@ -114,8 +117,9 @@ CREATE TABLE IF NOT EXISTS gsxx (
 
 -- The journal of every change to a platform's 可用余额, written in the transaction that makes
 -- the change: the platform (by its name then), the change and the balance before and after,
--- when, what caused it (原因: 新增借款, 修改借款, 删除借款, 确定回款, 债权转让, 修改余额, 删除平台)
--- and the loan and instalment it belongs to (0: none). Rows are only ever added.
+-- when, what caused it (原因: 新增借款, 删除借款, 确定回款, 债权转让, 修改余额, 删除平台), the
+-- platform's ryid (a platform added again under an old name is another platform), and the
+-- loan and instalment it belongs to (0: none). Rows are only ever added.
 CREATE TABLE IF NOT EXISTS yels (
     lsid     INT           NOT NULL AUTO_INCREMENT,
     平台名称 VARCHAR(10)   NOT NULL,
@@ -124,9 +128,13 @@ CREATE TABLE IF NOT EXISTS yels (
     变动后   DECIMAL(16,2) NOT NULL DEFAULT 0,
     时间     DATETIME      NOT NULL,
     原因     VARCHAR(10)   NOT NULL,
+    ryid     INT           NOT NULL DEFAULT 0,
     jgid     INT           NOT NULL DEFAULT 0,
     gjid     INT           NOT NULL DEFAULT 0,
     PRIMARY KEY (lsid),
     KEY ix_yels_loan (jgid),
     KEY ix_yels_platform (平台名称)
 ) ENGINE=InnoDB;
+
+-- Columns added after the first version, for template databases made before them.
+ALTER TABLE jcxq ADD COLUMN IF NOT EXISTS 坏账本金 DECIMAL(16,2) NOT NULL DEFAULT 0 AFTER 最近收款日;

@@ -60,8 +60,10 @@ Outcome logIn(const QString& typedName, const QString& typedPassword)
 QString readCompanyName()
 {
     conn::OpenUserConnection();
-    // A ledger made by an earlier version gets the tables it lacks before anything reads them.
+    // A ledger made by an earlier version gets the tables it lacks before anything reads them,
+    // and the claims its deleted platforms left open are closed as they are closed now.
     LedgerUpgrade::addMissingTables();
+    LedgerUpgrade::closeOrphanedClaims();
     conn::OpenReadOnly(QStringLiteral("select 公司名称 from gsxx"));
     const QString name = conn::SharedRecordset().recordCount() > 0 ? conn::SharedRecordset().text(0)
                                                                     : QStringLiteral("公司信息未知");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -22,6 +23,11 @@ public:
     // An input box; nothing when the user cancels.
     virtual std::optional<QString> inputText(QObject* parent, const QString& prompt, const QString& title,
                                              const QString& initial) = 0;
+
+    // A date field with 确定 and 取消, offering initial, within earliest and latest (either may be
+    // invalid: no bound); nothing when the user cancels.
+    virtual std::optional<QDate> askDate(QObject* parent, const QString& prompt, const QString& title,
+                                         const QDate& initial, const QDate& earliest, const QDate& latest) = 0;
 
     enum class FileChoice { Open, Save };
     // A file dialog starting at suggested (a folder, or a file name to offer); filter as

@@ -10,6 +10,18 @@ void addMissingTables()
     // The names are this program's own fixed table names, not input.
     for (const QString& table : Schema::tablesAddedLater())
         conn::RunStatement(QStringLiteral("create table if not exists %1 like asjk.%1").arg(table));
+    conn::RunStatement(QStringLiteral(
+        "alter table jcxq add column if not exists 坏账本金 decimal(16,2) not null default 0 after 最近收款日"));
+}
+
+void closeOrphanedClaims()
+{
+    // 待收利息 keeps the interest of the instalments that are left, as every other loan's does.
+    conn::ExecuteStatement(QStringLiteral(
+        "update jcxq set 坏账本金=借出金额-已收本金, "
+        "待收利息=(select coalesce(sum(d.利息),0) from dsmx d where d.jgid=jcxq.JLID and d.期号<>'0/0') "
+        "where 坏账本金=0 and 借出金额>已收本金 "
+        "and not exists (select 1 from dsmx o where o.jgid=jcxq.JLID and o.是否还款='否')"));
 }
 
 } // namespace LedgerUpgrade

@@ -4,8 +4,14 @@
 namespace LedgerUpgrade {
 
 // On the open user connection: creates every table of Schema::tablesAddedLater() that the
-// database lacks, empty, from its model in asjk. Nothing else is touched; safe to run again.
-// Throws DbError when the server refuses.
+// database lacks, empty, from its model in asjk, and adds the columns added since (jcxq's
+// 坏账本金). Nothing else is touched; safe to run again. Throws DbError when the server refuses.
 void addMissingTables();
+
+// On the open user connection: loans that earlier versions left with principal outstanding
+// but no open instalment (their platform was deleted, which dropped the open instalments)
+// get that principal as 坏账本金 and no interest still due, as a deletion does now. A loan
+// with an open instalment, or none outstanding, is left alone; safe to run again.
+void closeOrphanedClaims();
 
 } // namespace LedgerUpgrade

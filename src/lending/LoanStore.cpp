@@ -1,6 +1,8 @@
 #include "lending/LoanStore.h"
 
+#include "base/Money.h"
 #include "base/NumberText.h"
+#include "lending/PlatformBalance.h"
 #include "db/Conn.h"
 
 #include <cmath>
@@ -104,20 +106,20 @@ void writeInstalments(int loanId, const LoanTerms& terms, const QList<ScheduleRo
                values);
 }
 
-void takeFromPlatformBalance(const LoanTerms& terms)
+void takeFromPlatformBalance(int loanId, const LoanTerms& terms)
 {
     if (terms.amount < 0)
         return;
     // Locked: a receipt credited by another copy of the program at the same moment is kept.
-    OpenForEdit(QStringLiteral("select * from ptsz where 平台名称=? for update"), {terms.platform});
-    Recordset& rs = SharedRecordset();
-    if (rs.eof())
+    std::optional<PlatformBalance::LockedPlatform> platform = PlatformBalance::lock(terms.platform);
+    if (!platform)
         return;
-    const double balance = rs.number(QStringLiteral("可用余额"));
-    const double left = NumberText::roundToCents(balance - terms.amount);
-    const double updated = left < 0 ? terms.reward : left + terms.reward;
-    rs.setValue(QStringLiteral("可用余额"), NumberText::amount(updated));
-    rs.update();
+    const qint64 left = platform->balanceCents - Money::cents(NumberText::amount(terms.amount));
+    const qint64 reward = Money::cents(NumberText::amount(terms.reward));
+    // Even when the balance was short, it never goes below the reward; the journal keeps what
+    // was really taken, which is what deleting the loan may give back.
+    PlatformBalance::set(*platform, left < 0 ? reward : left + reward, PlatformBalance::Cause::LoanAdded,
+                         {loanId, 0});
 }
 
 bool hasCollectionHistory(int loanId)
@@ -130,20 +132,22 @@ bool hasCollectionHistory(int loanId)
 BalanceRefund refundOf(int loanId, bool lock)
 {
     const QString forUpdate = lock ? QStringLiteral(" for update") : QString();
-    OpenReadOnly(QStringLiteral("select 平台名称, 借出金额, 奖励金额 from jcxq where jlid=?") + forUpdate, {loanId});
+    OpenReadOnly(QStringLiteral("select 平台名称, 借出金额 from jcxq where jlid=?") + forUpdate, {loanId});
     if (SharedRecordset().eof())
         return {};
     BalanceRefund refund;
     refund.platform = SharedRecordset().text(0);
-    const double amount = SharedRecordset().number(1);
-    const double reward = SharedRecordset().number(2);
-    if (amount <= 0 || hasCollectionHistory(loanId))
+    if (SharedRecordset().number(1) <= 0 || hasCollectionHistory(loanId))
         return {};
-    OpenReadOnly(QStringLiteral("select count(*) from ptsz where 平台名称=?") + forUpdate, {refund.platform});
-    if (SharedRecordset().number(0) == 0)
+    OpenReadOnly(QStringLiteral("select ryid from ptsz where 平台名称=? order by ryid") + forUpdate, {refund.platform});
+    if (SharedRecordset().eof())
         return {};
-    refund.amount = NumberText::roundToCents(amount - reward);
-    return refund.amount > 0 ? refund : BalanceRefund{};
+    // Exactly what the loan's saving took from this very platform, as the journal has it.
+    const std::optional<qint64> taken = PlatformBalance::takenBySaving(loanId, int(SharedRecordset().number(0)));
+    if (!taken || *taken <= 0)
+        return {};
+    refund.amount = double(*taken) / 100.0;
+    return refund;
 }
 
 } // namespace
@@ -159,7 +163,7 @@ SaveResult SaveLoan(const LoanTerms& terms, const QList<ScheduleRow>& rows, Save
     if (mode == SaveMode::Add) {
         result.loanId = insertLoan(columns);
         writeInstalments(result.loanId, terms, rows);
-        takeFromPlatformBalance(terms);
+        takeFromPlatformBalance(result.loanId, terms);
     } else {
         const bool exists = updateLoan(editLoanId, columns);
         // Rows left by a loan that no longer exists belong to nothing: they go too.
@@ -187,8 +191,8 @@ bool DeleteLoan(int loanId, bool giveBack)
     if (giveBack) {
         const BalanceRefund refund = refundOf(loanId, true);
         if (refund.amount > 0)
-            ExecuteStatement(QStringLiteral("update ptsz set 可用余额=可用余额+? where 平台名称=?"),
-                             {NumberText::amount(refund.amount), refund.platform});
+            PlatformBalance::add(refund.platform, Money::cents(NumberText::amount(refund.amount)),
+                                 PlatformBalance::Cause::LoanDeleted, {loanId, 0});
     }
     const int removed = ExecuteStatement(QStringLiteral("delete from jcxq where jlid=?"), {loanId});
     ExecuteStatement(QStringLiteral("delete from dsmx where jgid=?"), {loanId});

@@ -29,9 +29,11 @@ struct SaveResult {
 SaveResult SaveLoan(const LoanTerms& terms, const QList<ScheduleRow>& rows, SaveMode mode, int editLoanId);
 
 // What saving the loan took from its platform's available balance and deleting it may give
-// back: the amount less the reward, for a loan none of whose instalments was received or
-// transferred, on a platform that still exists. 0 when there is nothing to give back.
-// (When the balance was short at saving, it was lowered by less; the user is asked first.)
+// back: exactly what the balance journal recorded that saving took from the platform the loan
+// names (a balance short at saving was lowered by less, or not at all), for a loan none of
+// whose instalments was received or transferred. 0 when there is nothing to give back: the
+// saving took nothing, the platform is gone or was added again since, or the loan was saved
+// before the journal was kept.
 struct BalanceRefund {
     QString platform;
     double amount = 0;

@@ -1,6 +1,8 @@
 #include "lending/PlatformStore.h"
 
+#include "base/Money.h"
 #include "base/NumberText.h"
+#include "lending/PlatformBalance.h"
 #include "db/Conn.h"
 
 using namespace conn;
@@ -87,18 +89,61 @@ Outcome ModifyPlatform(int id, const PlatformFields& fields)
     return Outcome::Done;
 }
 
+std::optional<DeletionSummary> DeletionSummaryOf(int id)
+{
+    ScopedConnection connection;
+    OpenReadOnly(QStringLiteral("select 平台名称, 可用余额 from ptsz where ryid=?"), {id});
+    if (SharedRecordset().eof())
+        return std::nullopt;
+    DeletionSummary s;
+    s.name = SharedRecordset().text(0);
+    s.balanceCents = Money::cents(SharedRecordset().text(1));
+    OpenReadOnly(QStringLiteral("select count(*) from dsmx where 平台名称=? and 是否还款='否'"), {s.name});
+    s.openInstalments = qint64(SharedRecordset().number(0));
+    OpenReadOnly(QStringLiteral("select count(*), coalesce(sum(greatest(借出金额-已收本金, 0)), 0) from jcxq where JLID in "
+                                "(select jgid from dsmx where 平台名称=? and 是否还款='否')"),
+                 {s.name});
+    s.loans = qint64(SharedRecordset().number(0));
+    s.principalCents = Money::cents(SharedRecordset().text(1));
+    return s;
+}
+
 bool DeletePlatform(int id)
 {
     ScopedConnection connection(CommitMode::Manual);
     Transaction transaction;
-    OpenReadOnly(QStringLiteral("select 平台名称 from ptsz where ryid=? for update"), {id});
+    OpenReadOnly(QStringLiteral("select 平台名称 from ptsz where ryid=?"), {id});
     if (SharedRecordset().eof())
         return false;
     const QString name = SharedRecordset().text(0);
+    // The order every action locks in: loans, their instalments, then the platform.
+    SharedConnection().execute(QStringLiteral("select JLID from jcxq where 平台名称=? for update"), {name});
+    SharedConnection().execute(QStringLiteral("select gjid from dsmx where 平台名称=? and 是否还款='否' for update"), {name});
+    std::optional<PlatformBalance::LockedPlatform> platform = PlatformBalance::lock(name);
+    // Renamed or deleted in between: the caller reads the list again.
+    if (!platform || platform->id != id)
+        return false;
+    PlatformBalance::set(*platform, 0, PlatformBalance::Cause::PlatformDeleted);
+    // What the loan still owed is what the views count as outstanding: 借出金额 - 已收本金 (the
+    // schedule's principal may differ from it by a rounding cent).
+    ExecuteStatement(QStringLiteral(
+                         "update jcxq j join (select jgid, sum(利息) i from dsmx "
+                         "where 平台名称=? and 是否还款='否' group by jgid) o on o.jgid=j.JLID "
+                         "set j.坏账本金=greatest(j.借出金额-j.已收本金, 0), j.待收利息=j.待收利息-o.i"),
+                     {name});
     ExecuteStatement(QStringLiteral("delete from ptsz where ryid=?"), {id});
     ExecuteStatement(QStringLiteral("delete from dsmx where 平台名称=? and 是否还款='否'"), {name});
     transaction.commit();
     return true;
+}
+
+qint64 LoansOfDeletedPlatform(const QString& name)
+{
+    ScopedConnection connection;
+    OpenReadOnly(QStringLiteral("select count(*) from jcxq where 平台名称=? "
+                                "and not exists (select 1 from ptsz where ptsz.平台名称=jcxq.平台名称)"),
+                 {name});
+    return qint64(SharedRecordset().number(0));
 }
 
 } // namespace PlatformStore

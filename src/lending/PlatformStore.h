@@ -46,8 +46,26 @@ Outcome AddPlatform(const PlatformFields& fields);
 // loans and instalments, so that they stay attached to it.
 Outcome ModifyPlatform(int id, const PlatformFields& fields);
 
-// Removes the platform and the instalments still open under its stored name. Its loans and
-// its received, reward and transferred rows stay: they are history. False when it was gone.
+// What deleting a platform gives up, for the question asked first.
+struct DeletionSummary {
+    QString name;
+    qint64 loans = 0;           // loans with an instalment still open
+    qint64 openInstalments = 0;
+    qint64 principalCents = 0;  // their outstanding principal (借出金额 - 已收本金), which becomes 坏账本金
+    qint64 balanceCents = 0;    // the 可用余额 that goes with the platform
+};
+// Nothing when the platform is gone.
+std::optional<DeletionSummary> DeletionSummaryOf(int id);
+
+// Removes the platform and the instalments still open under its stored name; its balance goes
+// to 0 in the balance journal first. Each loan with open instalments keeps its outstanding
+// principal as 坏账本金 (never coming back) and its 待收利息 loses their interest, so that every view counts
+// those claims as closed, with a loss. The loans and their received, reward and transferred
+// rows stay: they are history. False when it was gone.
 bool DeletePlatform(int id);
+
+// How many loans carry name while no platform has it: loans of a deleted platform, which a
+// new platform of that name would take as its own history (their lost claims stay lost).
+qint64 LoansOfDeletedPlatform(const QString& name);
 
 } // namespace PlatformStore

@@ -5,7 +5,9 @@
 #include "base/TextOutput.h"
 #include "db/Conn.h"
 #include "db/DatabaseName.h"
+#include "db/LedgerUpgrade.h"
 #include "export/ExportWorkbook.h"
+#include "views/Journal.h"
 #include "views/LoanList.h"
 #include "views/Monthly.h"
 #include "views/Overview.h"
@@ -76,7 +78,10 @@ ReportOutput monthlyReport(const ReportRequest& r)
 ReportOutput returnsReport(const ReportRequest& r)
 {
     auto result = views::returns::compute(views::readReturns(r.today));
-    return {u"returns"_qs, std::move(result.table), {}, std::move(result.chart)};
+    QVector<QPair<QString, QString>> labels;
+    for (const QString& note : result.notes)
+        labels.append({u"说明"_qs, note});
+    return {u"returns"_qs, std::move(result.table), labels, std::move(result.chart)};
 }
 
 ReportOutput flowsReport(const ReportRequest& r)
@@ -88,6 +93,11 @@ ReportOutput flowsReport(const ReportRequest& r)
     return {u"flows"_qs, flowTable(list), {{name, rate.value ? rateText(rate) : rate.reason}}, std::nullopt};
 }
 
+ReportOutput journalReport(const ReportRequest& r)
+{
+    return {u"journal"_qs, views::journal::compute(views::readJournal(r.platform)), {}, std::nullopt};
+}
+
 const QVector<ViewInfo>& knownViews()
 {
     static const QVector<ViewInfo> known = {
@@ -97,6 +107,7 @@ const QVector<ViewInfo>& knownViews()
         {u"monthly"_qs, {}, monthlyReport},
         {u"returns"_qs, {}, returnsReport},
         {u"flows"_qs, {Platform, Scheduled}, flowsReport},
+        {u"journal"_qs, {Platform}, journalReport},
     };
     return known;
 }
@@ -234,16 +245,17 @@ ReportParseResult parseReportArguments(const QStringList& arguments, const QDate
 
 QString reportUsage()
 {
-    return u"usage: corvalt-report --user NAME --view overview|loans|stats|monthly|returns|flows [options]\n"
+    return u"usage: corvalt-report --user NAME --view overview|loans|stats|monthly|returns|flows|journal [options]\n"
            "  --user NAME        the ledger (the user's database)\n"
            "  --view VIEW        overview: the open instalments; loans: the loans by platform;\n"
            "                     stats: the statistics per platform; monthly: this year month by month;\n"
            "                     returns: the money-weighted returns per platform; flows: the cash flows\n"
-           "                     behind 实际年化 (every platform's, or one platform's with --platform)\n"
+           "                     behind 实际年化 (every platform's, or one platform's with --platform);\n"
+           "                     journal: every change to a platform's 可用余额 and what caused it\n"
            "  --today DATE       today's date, yyyy-mm-dd (default: the real date); monthly: its year\n"
            "  --all              overview: every open instalment, not only this month's and overdue\n"
            "  --platform NAME    overview: that platform's instalments; loans: that platform's loans;\n"
-           "                     flows: that platform's cash flows\n"
+           "                     flows: that platform's cash flows; journal: that platform's changes\n"
            "  --scheduled        flows: the flows behind 预期年化 (every open instalment on its due date)\n"
            "  --search AMOUNT    overview: the instalments whose amount contains AMOUNT\n"
            "  --json             one JSON object instead of a table\n"
@@ -264,6 +276,12 @@ ReportOutput produceReport(const ReportRequest& request)
     }
     loginState().CurrentUser = request.user;
     conn::KeptConnection oneConnection;
+    {
+        // A ledger of an earlier version gets the tables and columns the views read (empty
+        // and 0); nothing of its rows changes.
+        conn::ScopedConnection user;
+        LedgerUpgrade::addMissingTables();
+    }
     return findView(request.view)->produce(request);
 }
 

@@ -3,7 +3,7 @@
 #include "base/NumberText.h"
 #include "base/PlainHashKey.h"
 #include "lending/RepayMethod.h"
-#include "views/Money.h"
+#include "base/Money.h"
 
 #include <QHash>
 
@@ -90,7 +90,7 @@ Result compute(const TextGrid& rows)
     for (qsizetype r = 0; r < rows.size(); ++r) {
         auto field = [&](int f) { return rows.view(r, f); };
         const double lent = number(field(SLent));
-        const double principalDue = lent - number(field(SPrincipalReceived));
+        const double principalDue = lent - number(field(SPrincipalReceived)) - number(field(SLost));
         const double interestDue = number(field(SInterest)) - number(field(SInterestReceived));
         // A loan whose outstanding total rounds to 0.00 is settled; a negative one (a claim
         // sold at a loss) stays listed.

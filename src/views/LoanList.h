@@ -16,10 +16,11 @@ enum ListColumn {
 };
 
 // One loan as read: the texts of JLID, 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限,
-// 固定还款日, 借出日期, 到期日期 (dates yyyy-mm-dd), 利率, 管理费 and 还款方式, in this order.
+// 固定还款日, 借出日期, 到期日期 (dates yyyy-mm-dd), 利率, 管理费, 还款方式 and 坏账本金 (principal lost
+// with a deleted platform, no longer outstanding; 0 when left out), in this order.
 enum SourceField {
     SId, SPlatform, SLent, SInterest, SPrincipalReceived, SInterestReceived, STerm, SRepayDay, SLoanDate,
-    SEndDate, SRate, SFee, SMethod
+    SEndDate, SRate, SFee, SMethod, SLost
 };
 using SourceRow = QStringList;
 

@@ -1,6 +1,6 @@
 #include "views/Monthly.h"
 
-#include "views/Money.h"
+#include "base/Money.h"
 
 namespace views::monthly {
 

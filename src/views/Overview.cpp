@@ -1,7 +1,7 @@
 #include "views/Overview.h"
 
 #include "base/NumberText.h"
-#include "views/Money.h"
+#include "base/Money.h"
 
 #include <charconv>
 

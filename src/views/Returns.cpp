@@ -1,9 +1,10 @@
 #include "views/Returns.h"
 
 #include "base/NumberText.h"
-#include "views/Money.h"
+#include "base/Money.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <numeric>
@@ -19,7 +20,13 @@ const QString kOpen = QStringLiteral("否");
 const QString kReward = QStringLiteral("奖");
 const QString kSaleRow = QStringLiteral("0/0");
 
-qint64 outstanding(const Loan& loan) { return std::max<qint64>(0, loan.lentCents - loan.principalReceivedCents); }
+qint64 outstanding(const Loan& loan)
+{
+    return std::max<qint64>(0, loan.lentCents - loan.principalReceivedCents - loan.lostCents);
+}
+
+// Money lent after today has not gone out yet: to date, such a loan has no flows.
+bool inFlowsToDate(const Loan& loan, const QDate& today) { return !(loan.lentOn.isValid() && loan.lentOn > today); }
 
 // The flows of one loan's own rows: what came back, rewards, and for the schedule what is due.
 std::optional<CashFlow> instalmentFlow(const Instalment& row, Basis basis)
@@ -36,6 +43,8 @@ std::optional<CashFlow> instalmentFlow(const Instalment& row, Basis basis)
 
 void addLoanFlows(QVector<CashFlow>& out, const Loan& loan, Basis basis, const QDate& today)
 {
+    if (basis == Basis::ToDate && !inFlowsToDate(loan, today))
+        return;
     out.append({loan.lentOn, -loan.lentCents, FlowKind::Lent, loan.id});
     if (basis == Basis::ToDate && outstanding(loan) > 0)
         out.append({today, outstanding(loan), FlowKind::PrincipalOut, loan.id});
@@ -50,7 +59,7 @@ void sortFlows(QVector<CashFlow>& flows)
 
 // What one list row adds up.
 struct Sums {
-    qint64 lent = 0, received = 0, principalOut = 0;
+    qint64 lent = 0, received = 0, principalOut = 0, lost = 0;
     qint64 rateCents = 0, count = 0;
     double weightedRate = 0, weight = 0; // rate × amount × days, amount × days
     QVector<CashFlow> toDate, scheduled;
@@ -113,7 +122,8 @@ QVector<CashFlow> flows(const Input& input, Basis basis, const std::optional<QSt
         addLoanFlows(out, loan, basis, input.today);
     }
     for (const Instalment& row : input.instalments) {
-        if (!loans.contains(row.loan))
+        const auto loan = loans.constFind(row.loan);
+        if (loan == loans.cend() || (basis == Basis::ToDate && !inFlowsToDate(**loan, input.today)))
             continue;
         if (const auto flow = instalmentFlow(row, basis))
             out.append(*flow);
@@ -167,6 +177,7 @@ Result compute(const Input& input)
     QHash<QString, int> rowOfName;
     QVector<Sums> sums;
     QHash<int, int> platformOfLoan;
+    QSet<int> afterToday; // loans lent after today: no flows to date
     Sums all;
     for (const Loan& loan : input.loans) {
         auto found = rowOfName.constFind(loan.platform);
@@ -176,10 +187,13 @@ Result compute(const Input& input)
             sums.append(Sums{});
         }
         platformOfLoan.insert(loan.id, *found);
+        if (!inFlowsToDate(loan, input.today))
+            afterToday.insert(loan.id);
         const qint64 days = loan.lentOn.isValid() && loan.dueOn.isValid() ? loan.lentOn.daysTo(loan.dueOn) : 0;
         for (Sums* s : {&sums[*found], &all}) {
             s->lent += loan.lentCents;
             s->principalOut += outstanding(loan);
+            s->lost += loan.lostCents;
             s->rateCents += loan.rateCents;
             s->count += 1;
             if (days > 0 && loan.lentCents > 0) {
@@ -195,7 +209,7 @@ Result compute(const Input& input)
         const auto loan = platformOfLoan.constFind(row.loan);
         if (loan == platformOfLoan.cend())
             continue;
-        const auto toDate = instalmentFlow(row, Basis::ToDate);
+        const auto toDate = afterToday.contains(row.loan) ? std::nullopt : instalmentFlow(row, Basis::ToDate);
         const auto scheduled = instalmentFlow(row, Basis::Scheduled);
         for (Sums* s : {&sums[*loan], &all}) {
             if (toDate) {
@@ -216,8 +230,12 @@ Result compute(const Input& input)
     });
 
     table.addRow(rowOf(QStringLiteral("合  计"), all), TotalsRow);
-    for (int i = 0; i < names.size(); ++i)
+    for (int i = 0; i < names.size(); ++i) {
+        if (sums[i].lost > 0)
+            result.notes << QStringLiteral("“%1”的平台已删除，%2 元未收本金计为坏账：实际年化和预期年化都按收不回计算。")
+                                .arg(names[i], Money::amount(sums[i].lost));
         table.addRow(rowOf(names[i], sums[i]), PlatformRow);
+    }
 
     BarChart& chart = result.chart;
     chart.label = QStringLiteral("待收本金最多的平台：实际年化与加权年化");

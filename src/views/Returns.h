@@ -28,6 +28,7 @@ struct Loan {
     qint64 principalReceivedCents = 0;
     qint64 rateCents = 0; // 利率 in hundredths of a percent
     QDate dueOn;          // 到期日期
+    qint64 lostCents = 0; // 坏账本金: principal lost with its platform, which never comes back
 };
 
 // One dsmx row: an instalment, a reward or a transfer row.
@@ -46,7 +47,9 @@ struct Input {
 };
 
 // To date (实际年化) values what is still out at par today; as scheduled (预期年化) counts every
-// open instalment on its due date instead.
+// open instalment on its due date instead. Principal lost with its platform (坏账本金) comes back
+// in neither: it is neither out at par nor due. A loan dated after today is not in the rate to
+// date at all (its money has not gone out yet); it is in the scheduled one.
 enum class Basis { ToDate, Scheduled };
 
 enum class FlowKind { Lent, Repaid, Reward, Transfer, PrincipalOut, Due };
@@ -68,6 +71,8 @@ xirr::Rate rateOf(const QVector<CashFlow>& flows);
 struct Result {
     ViewTable table;
     BarChart chart;
+    // Why a platform's rates count principal as lost, one line per such platform.
+    QStringList notes;
 };
 
 QVector<Column> columns();

@@ -2,7 +2,8 @@
 
 #include "base/NumberText.h"
 #include "db/Conn.h"
-#include "views/Money.h"
+#include "lending/PlatformBalance.h"
+#include "base/Money.h"
 
 using namespace conn;
 
@@ -51,11 +52,6 @@ Recordset lockLoan(const QVariant& loanId)
     return lockRows(QStringLiteral("select * from jcxq where jlid=? for update"), {loanId});
 }
 
-Recordset lockPlatform(const QString& platform)
-{
-    return lockRows(QStringLiteral("select * from ptsz where 平台名称=? for update"), {platform});
-}
-
 qint64 cents(const Recordset& rs, const QString& column) { return Money::cents(rs.text(column)); }
 
 void setAmount(Recordset& rs, const QString& column, qint64 cents) { rs.setValue(column, Money::amount(cents)); }
@@ -67,7 +63,7 @@ Question platformBalanceQuestion() { return {QStringLiteral("请输入该平台�
 Question transferQuestion() { return {QStringLiteral("请输入该债权转出金额"), QStringLiteral("债权转让")}; }
 Question balanceQuestion() { return {QStringLiteral("请输入修改后的本月余额"), QStringLiteral("修改本月余额")}; }
 
-Outcome confirmReceipt(int instalmentId, const QDate& today)
+Outcome confirmReceipt(int instalmentId, const QDate& receivedOn, const QDate& today)
 {
     ScopedConnection connection(CommitMode::Manual);
     Transaction transaction;
@@ -83,15 +79,22 @@ Outcome confirmReceipt(int instalmentId, const QDate& today)
     // money was counted then and must not be counted twice.
     if (instalment.text(QStringLiteral("是否还款")) != kOpen)
         return Outcome::Closed;
-    Recordset platform = lockPlatform(instalment.text(QStringLiteral("平台名称")));
-    // Money that would reach no loan or no balance is not taken in.
-    if (loan.eof() || platform.eof())
+    if (loan.eof())
+        return Outcome::Gone;
+    // Money comes in between the day it was lent and today.
+    const QDate lentOn = NumberText::parseDate(loan.text(QStringLiteral("借出日期")));
+    if (!receivedOn.isValid() || receivedOn > today || (lentOn.isValid() && receivedOn < lentOn))
+        return Outcome::DateOutOfRange;
+    std::optional<PlatformBalance::LockedPlatform> platform =
+        PlatformBalance::lock(instalment.text(QStringLiteral("平台名称")));
+    // Money that would reach no balance is not taken in.
+    if (!platform)
         return Outcome::Gone;
 
     const qint64 principal = cents(instalment, QStringLiteral("本金"));
     const qint64 interest = cents(instalment, QStringLiteral("利息"));
-    // The due date of a received instalment becomes the day of receipt.
-    instalment.setValue(QStringLiteral("到期时间"), NumberText::dateText(today));
+    // The due date of a received instalment becomes the day the money came.
+    instalment.setValue(QStringLiteral("到期时间"), NumberText::dateText(receivedOn));
     instalment.setValue(QStringLiteral("是否还款"), kReceived);
     instalment.update();
 
@@ -99,11 +102,9 @@ Outcome confirmReceipt(int instalmentId, const QDate& today)
     setAmount(loan, QStringLiteral("已收利息"), cents(loan, QStringLiteral("已收利息")) + interest);
     loan.update();
 
-    const qint64 balance = cents(platform, QStringLiteral("可用余额")) + principal + interest;
-    if (balance >= 0) {
-        setAmount(platform, QStringLiteral("可用余额"), balance);
-        platform.update();
-    }
+    const qint64 balance = platform->balanceCents + principal + interest;
+    if (balance >= 0)
+        PlatformBalance::set(*platform, balance, PlatformBalance::Cause::Receipt, {loanId->toInt(), instalmentId});
     transaction.commit();
     return Outcome::Done;
 }
@@ -151,7 +152,7 @@ Outcome transferClaim(int loanId, qint64 priceCents, const QDate& today)
     Recordset open =
         lockRows(QStringLiteral("select * from dsmx where jgid=? and 是否还款=? for update"), {loanId, kOpen});
     if (open.eof())
-        return Outcome::Closed;
+        return cents(loan, QStringLiteral("坏账本金")) > 0 ? Outcome::Lost : Outcome::Closed;
     const QString platformName = loan.text(QStringLiteral("平台名称"));
     const QString method = open.text(QStringLiteral("还款方式"));
     const qint64 lent = cents(loan, QStringLiteral("借出金额"));
@@ -170,10 +171,7 @@ Outcome transferClaim(int loanId, qint64 priceCents, const QDate& today)
                       Money::amount(principalDue), Money::amount(priceCents - principalDue),
                       NumberText::dateText(today), method, kReceived});
 
-    // The price is added on the server, exactly, by the statement that locks the platform.
-    if (ExecuteStatement(QStringLiteral("update ptsz set 可用余额=可用余额+? where 平台名称=?"),
-                         {Money::amount(priceCents), platformName})
-        == 0)
+    if (!PlatformBalance::add(platformName, priceCents, PlatformBalance::Cause::Transfer, {loanId, 0}))
         return Outcome::Gone; // rolled back
 
     const qint64 received = cents(loan, QStringLiteral("已收利息")) + priceCents - principalDue;
@@ -189,11 +187,10 @@ std::optional<QString> setPlatformBalance(const QString& platform, qint64 balanc
 {
     ScopedConnection connection(CommitMode::Manual);
     Transaction transaction;
-    Recordset row = lockPlatform(platform);
-    if (row.eof())
+    std::optional<PlatformBalance::LockedPlatform> row = PlatformBalance::lock(platform);
+    if (!row)
         return std::nullopt;
-    setAmount(row, QStringLiteral("可用余额"), balanceCents);
-    row.update();
+    PlatformBalance::set(*row, balanceCents, PlatformBalance::Cause::SetByHand);
     transaction.commit();
     return Money::amount(balanceCents);
 }

@@ -34,13 +34,18 @@ enum class Outcome {
     Done,
     Gone,   // the instalment, the loan or its platform is no longer stored
     Closed, // the instalment is no longer open, or the loan has no open instalment left
+    Lost,   // the loan's outstanding principal was lost with its platform (坏账本金)
+    DateOutOfRange, // the date of receipt is before the loan date or after today
 };
 
-// 确定回款: instalment gjid instalmentId was received today. Only an open ("否") instalment
-// counts: it is dated today and marked "是", its 本金 and 利息 are added to its loan's 已收本金
+// 确定回款: instalment gjid instalmentId was received on receivedOn, which lies between its
+// loan's date and today (else DateOutOfRange). Only an open ("否") instalment counts: it is
+// dated receivedOn and marked "是", its 本金 and 利息 are added to its loan's 已收本金
 // and 已收利息, and its 待收 (本金 + 利息) to its platform's 可用余额 unless the balance would
 // go below 0. The loan and the platform are those the stored instalment names.
-Outcome confirmReceipt(int instalmentId, const QDate& today);
+Outcome confirmReceipt(int instalmentId, const QDate& receivedOn, const QDate& today);
+// Received today.
+inline Outcome confirmReceipt(int instalmentId, const QDate& today) { return confirmReceipt(instalmentId, today, today); }
 
 // The overview row's new 利  息 and 待收金额 cells after 修改利息.
 struct InterestCells {
@@ -57,7 +62,8 @@ struct InterestChange {
 InterestChange changeInterest(int instalmentId, qint64 interestCents);
 
 // 债权转让: loan loanId's claim was sold for priceCents. A loan without an open instalment
-// (settled, or sold already) is refused (Closed). What the price brings beyond the
+// (settled, or sold already) is refused (Closed), one whose claim was lost with its platform
+// too (Lost). What the price brings beyond the
 // outstanding principal (借出金额 − 已收本金) counts as interest (a loss makes it negative):
 // 已收利息 += price − outstanding principal, 待收利息 = the new 已收利息, 已收本金 = 借出金额; the
 // platform's 可用余额 grows by the price; the loan's open instalments become "转"; a received

@@ -1,7 +1,7 @@
 #include "views/Statistics.h"
 
 #include "base/NumberText.h"
-#include "views/Money.h"
+#include "base/Money.h"
 
 #include <optional>
 
@@ -28,10 +28,11 @@ LoanTotals loanTotals(const TextGrid& loans, qsizetype row)
     const double principalReceived = number(field(SPrincipalReceived));
     const double interestReceived = number(field(SInterestReceived));
     const double reward = number(field(SReward));
+    const double lost = number(field(SLost));
     LoanTotals s;
     s.platform = field(SPlatform).toString();
-    s.outstanding = addition(lent + interest - principalReceived - interestReceived);
-    s.principalDue = addition(lent - principalReceived);
+    s.outstanding = addition(lent + interest - principalReceived - interestReceived - lost);
+    s.principalDue = addition(lent - principalReceived - lost);
     s.interestReceived = addition(interestReceived);
     s.interestDue = addition(interest - interestReceived);
     s.rewards = addition(reward);

@@ -16,8 +16,9 @@ enum ListColumn {
     TotalIncome, MeanRate, Balance, LoanCount
 };
 
-// One loan as read: the texts of 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 奖励金额 and 利率.
-enum SourceField { SPlatform, SLent, SInterest, SPrincipalReceived, SInterestReceived, SReward, SRate };
+// One loan as read: the texts of 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 奖励金额, 利率 and
+// 坏账本金 (principal lost with a deleted platform, which is no longer due; 0 when left out).
+enum SourceField { SPlatform, SLent, SInterest, SPrincipalReceived, SInterestReceived, SReward, SRate, SLost };
 using SourceRow = QStringList;
 
 // The loans of one platform name added up, in cents (rates too: they have two decimals at most).

@@ -3,7 +3,7 @@
 #include "base/NumberText.h"
 #include "db/Conn.h"
 #include "db/DbError.h"
-#include "views/Money.h"
+#include "base/Money.h"
 
 #include <QVariant>
 
@@ -118,13 +118,27 @@ overview::Input readOverview(const OverviewFilter& filter, bool thisMonthMode, c
 TextGrid readLoans(const std::optional<QString>& platform)
 {
     QString sql = QStringLiteral("select JLID, 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, 固定还款日, "
-                                 "借出日期, 到期日期, 利率, 管理费, 还款方式 from jcxq");
+                                 "借出日期, 到期日期, 利率, 管理费, 还款方式, 坏账本金 from jcxq");
     QVariantList params;
     if (platform) {
         sql += QStringLiteral(" where 平台名称=?");
         params << *platform;
     }
     sql += QStringLiteral(" order by JLID");
+    conn::ScopedConnection connection;
+    return texts(sql, params);
+}
+
+TextGrid readJournal(const std::optional<QString>& platform)
+{
+    QString sql = QStringLiteral("select lsid, date_format(时间, '%Y-%m-%d %H:%i:%s'), 平台名称, 原因, 金额, 变动前, 变动后, "
+                                 "jgid, gjid from yels");
+    QVariantList params;
+    if (platform) {
+        sql += QStringLiteral(" where 平台名称=?");
+        params << *platform;
+    }
+    sql += QStringLiteral(" order by lsid");
     conn::ScopedConnection connection;
     return texts(sql, params);
 }
@@ -145,7 +159,7 @@ statistics::Input readStatistics(const QStringList& platforms)
     // would join "a" and "A ").
     const odbc::Result sums = run(QStringLiteral(
         "select min(平台名称), sum(借出金额), sum(待收利息), sum(已收本金), sum(已收利息), sum(奖励金额), sum(利率), "
-        "count(*) from jcxq group by cast(平台名称 as binary)"));
+        "count(*), sum(坏账本金) from jcxq group by cast(平台名称 as binary)"));
     input.loanTotals.reserve(sums.rows.size());
     for (const auto& row : sums.rows) {
         const qint64 lent = Money::cents(cellText(row.value(1)));
@@ -153,10 +167,11 @@ statistics::Input readStatistics(const QStringList& platforms)
         const qint64 principalReceived = Money::cents(cellText(row.value(3)));
         const qint64 interestReceived = Money::cents(cellText(row.value(4)));
         const qint64 rewards = Money::cents(cellText(row.value(5)));
+        const qint64 lost = Money::cents(cellText(row.value(8)));
         statistics::LoanTotals t;
         t.platform = cellText(row.value(0));
-        t.outstanding = lent + interest - principalReceived - interestReceived;
-        t.principalDue = lent - principalReceived;
+        t.outstanding = lent + interest - principalReceived - interestReceived - lost;
+        t.principalDue = lent - principalReceived - lost;
         t.interestReceived = interestReceived;
         t.interestDue = interest - interestReceived;
         t.rewards = rewards;
@@ -184,12 +199,12 @@ returns::Input readReturns(const QDate& today)
     };
     auto money = [](const QVariant& v) { return Money::cents(cellText(v)); };
     conn::ScopedConnection connection;
-    odbc::Result loans = run(QStringLiteral("select JLID, 平台名称, 借出日期, 借出金额, 已收本金, 利率, 到期日期 "
+    odbc::Result loans = run(QStringLiteral("select JLID, 平台名称, 借出日期, 借出金额, 已收本金, 利率, 到期日期, 坏账本金 "
                                             "from jcxq order by JLID"));
     input.loans.reserve(loans.rows.size());
     for (QVector<QVariant>& row : loans.rows) {
         input.loans.append({row.value(0).toInt(), cellText(row.value(1)), date(row.value(2)), money(row.value(3)),
-                            money(row.value(4)), money(row.value(5)), date(row.value(6))});
+                            money(row.value(4)), money(row.value(5)), date(row.value(6)), money(row.value(7))});
         row = {};
     }
     odbc::Result rows = run(QStringLiteral("select jgid, 到期时间, 待收, 是否还款, 期号 from dsmx "

@@ -37,6 +37,10 @@ overview::Input readOverview(const OverviewFilter& filter, bool thisMonthMode, c
 // The loans of one platform, or of all when platform is empty.
 TextGrid readLoans(const std::optional<QString>& platform);
 
+// The balance journal's rows (of one platform name, or all), oldest first, as journal::compute
+// takes them.
+TextGrid readJournal(const std::optional<QString>& platform);
+
 // The loans and balances behind the statistics of platforms (the list's platform rows).
 statistics::Input readStatistics(const QStringList& platforms);
 

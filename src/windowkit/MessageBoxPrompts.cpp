@@ -1,6 +1,11 @@
 #include "windowkit/MessageBoxPrompts.h"
 
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -71,6 +76,36 @@ std::optional<QString> MessageBoxPrompts::inputText(QObject* parent, const QStri
     if (!ok)
         return std::nullopt;
     return text;
+}
+
+std::optional<QDate> MessageBoxPrompts::askDate(QObject* parent, const QString& prompt, const QString& title,
+                                                const QDate& initial, const QDate& earliest, const QDate& latest)
+{
+    QDialog dialog(asWidget(parent));
+    dialog.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(prompt, &dialog);
+    layout->addWidget(label);
+    auto* field = new QDateEdit(&dialog);
+    field->setObjectName(QStringLiteral("dateAnswer"));
+    field->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    field->setCalendarPopup(true);
+    if (earliest.isValid())
+        field->setMinimumDate(earliest);
+    if (latest.isValid())
+        field->setMaximumDate(latest);
+    field->setDate(initial);
+    layout->addWidget(field);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    field->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return field->date();
 }
 
 std::optional<QString> MessageBoxPrompts::chooseFile(QObject* parent, FileChoice choice, const QString& title,

@@ -9,6 +9,8 @@ public:
     bool question(QObject* parent, const QString& text, const QString& title, Icon icon) override;
     std::optional<QString> inputText(QObject* parent, const QString& prompt, const QString& title,
                                      const QString& initial) override;
+    std::optional<QDate> askDate(QObject* parent, const QString& prompt, const QString& title, const QDate& initial,
+                                 const QDate& earliest, const QDate& latest) override;
     std::optional<QString> chooseFile(QObject* parent, FileChoice choice, const QString& title,
                                       const QString& suggested, const QString& filter) override;
 };

@@ -220,6 +220,37 @@ private slots:
         QCOMPARE(result.chart.values[0][0], t.rows[1][ActualRate].chopped(1).toDouble());
     }
 
+    // Money lent after today has not gone out: the rate to date leaves such a loan out (its
+    // reward row too), the scheduled rate counts it. Principal lost with a deleted platform
+    // comes back in neither.
+    void laterLoansAndLostPrincipal()
+    {
+        const Input before = ledger();
+        Input in = before;
+        in.loans.append(loan(5, u"拍拍贷"_qs, QDate(2022, 3, 1), 200000, 0, 1200, QDate(2022, 9, 1)));
+        in.instalments.append({5, QDate(2022, 3, 1), 1000, u"奖"_qs, u"0/0"_qs});
+        in.instalments.append({5, QDate(2022, 9, 1), 212000, u"否"_qs, u"1/1"_qs});
+        const auto platform = std::optional(u"拍拍贷"_qs);
+        QCOMPARE(flowTexts(flows(in, Basis::ToDate, platform)), flowTexts(flows(before, Basis::ToDate, platform)));
+        QCOMPARE(flowTexts(flows(in, Basis::Scheduled, platform)),
+                 (QStringList{u"2021-06-01 -100000 借出 3"_qs, u"2021-12-01 104500 待收 3"_qs,
+                              u"2022-03-01 -200000 借出 5"_qs, u"2022-03-01 1000 奖励 5"_qs,
+                              u"2022-09-01 212000 待收 5"_qs}));
+        const Result withLater = compute(in);
+        QCOMPARE(withLater.table.rows[2][ActualRate], compute(before).table.rows[2][ActualRate]);
+        QCOMPARE(withLater.table.rows[2][Received], compute(before).table.rows[2][Received]);
+
+        in = before;
+        in.loans[3].lostCents = 200000; // 已删平台: its open 2000.00 is lost
+        QCOMPARE(flowTexts(flows(in, Basis::ToDate, std::optional(u"已删平台"_qs))),
+                 QStringList{u"2021-02-01 -300000 借出 4"_qs});
+        const Result lost = compute(in);
+        QCOMPARE(lost.table.rows[3][PrincipalOut], u"0.00"_qs);
+        QCOMPARE(lost.notes.size(), 1);
+        QVERIFY(lost.notes.first().contains(u"已删平台"_qs) && lost.notes.first().contains(u"2000.00"_qs));
+        QVERIFY(compute(before).notes.isEmpty());
+    }
+
     void emptyLedger()
     {
         Input in;

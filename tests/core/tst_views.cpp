@@ -1,5 +1,5 @@
 #include "views/LoanList.h"
-#include "views/Money.h"
+#include "base/Money.h"
 #include "views/Monthly.h"
 #include "views/Overview.h"
 #include "views/Statistics.h"

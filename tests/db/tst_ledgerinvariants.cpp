@@ -72,7 +72,7 @@ private slots:
     {
         TestDatabase db;
         fill(db);
-        QCOMPARE(ledgerInvariantBreaks(db.name()), QStringList());
+        QCOMPARE(ledgerInvariantBreaks(db.name()).join(u"\n"_qs), QString());
         const QMap<QString, qint64> balances = platformBalances(db.name());
         QCOMPARE(ledgerInvariantBreaks(db.name(), {balances, {u"丙"_qs, u"乙"_qs}}), QStringList());
     }
@@ -99,6 +99,8 @@ private slots:
             << u"delete from dsmx where jgid={sold} and 期号='0/0'"_qs << u"loan {sold} (甲): sold with 0 sale rows"_qs;
         QTest::addRow("sale with an instalment left open")
             << u"update dsmx set 是否还款='否' where jgid={sold} and 期号='6/6'"_qs << u"loan {sold} (甲): sold with 1 sale rows and 1 open"_qs;
+        QTest::addRow("lost principal beside open instalments")
+            << u"update jcxq set 坏账本金=100 where jlid={plain}"_qs << u"loan {plain} (甲): 5 open instalments beside 坏账本金 100.00"_qs;
         QTest::addRow("open rows of a deleted platform")
             << u"update jcxq set 平台名称='己' where jlid={plain}"_qs << u"loan {plain} (己): its platform is gone but 5 open"_qs;
     }

@@ -100,16 +100,16 @@ private slots:
         // 20000 before, 1000 of it taken by a first loan.
         QTest::addRow("60 months") << 60 << true << 0 << 0.0
                                    << u"人人贷|2016-01-15|10000.00|6000.00|0.00|0.00|60月|0|12.00|0.00|15|0.00|0/60|"
-                                      "2021-01-15|2016-02-15"_qs
+                                      "2021-01-15|2016-02-15|0.00"_qs
                                    << u"9000.00"_qs;
         QTest::addRow("1825 days with a reward")
             << 1825 << false << 1 << 25.5
-            << u"人人贷|2016-01-15|10000.00|5999.71|0.00|0.00|1825天|1|12.00|0.00|15|25.50|0/60|2021-01-13|2016-02-15"_qs
+            << u"人人贷|2016-01-15|10000.00|5999.71|0.00|0.00|1825天|1|12.00|0.00|15|25.50|0/60|2021-01-13|2016-02-15|0.00"_qs
             << u"9025.50"_qs;
         // More rows than one statement carries.
         QTest::addRow("480 months, equal instalments")
             << 480 << true << 2 << 0.0
-            << u"人人贷|2016-01-15|10000.00|38407.92|0.00|0.00|480月|2|12.00|0.00|15|0.00|0/480|2056-01-15|2016-02-15"_qs
+            << u"人人贷|2016-01-15|10000.00|38407.92|0.00|0.00|480月|2|12.00|0.00|15|0.00|0/480|2056-01-15|2016-02-15|0.00"_qs
             << u"9000.00"_qs;
     }
     void savingStoresExactlyTheLoanAndItsRows()
@@ -196,36 +196,55 @@ private slots:
         QCOMPARE(db.rows(u"select JLID from jcxq"_qs), QStringList(QString::number(keep)));
     }
 
-    // A loan deleted before anything came back of it may give back what saving it took.
+    // A loan deleted before anything came back of it may give back exactly what saving it took
+    // from the balance, as the balance journal recorded it.
     void deleteGivesBackWhatSavingTook_data()
     {
+        QTest::addColumn<QString>("start"); // the platform's balance before saving
         QTest::addColumn<double>("amount");
         QTest::addColumn<double>("reward");
+        QTest::addColumn<double>("changedTo"); // the amount a modification stored afterwards; 0: none
         QTest::addColumn<QString>("history"); // state given to instalment 1/3, "" for none
         QTest::addColumn<bool>("giveBack");
         QTest::addColumn<QString>("refund");
         QTest::addColumn<QString>("balanceAfter");
-        // 20000 before saving.
-        QTest::addRow("plain loan") << 1000.0 << 0.0 << u""_qs << true << u"1000.00"_qs << u"20000.00"_qs;
-        QTest::addRow("reward kept out") << 1000.0 << 50.0 << u""_qs << true << u"950.00"_qs << u"20000.00"_qs;
-        QTest::addRow("user says no") << 1000.0 << 0.0 << u""_qs << false << u"1000.00"_qs << u"19000.00"_qs;
-        QTest::addRow("received instalment") << 1000.0 << 0.0 << u"是"_qs << true << u"0.00"_qs << u"19000.00"_qs;
-        QTest::addRow("transferred instalment") << 1000.0 << 0.0 << u"转"_qs << true << u"0.00"_qs << u"19000.00"_qs;
-        QTest::addRow("reward above the amount") << 10.0 << 50.0 << u""_qs << true << u"0.00"_qs << u"20040.00"_qs;
-        QTest::addRow("negative amount took nothing") << -1000.0 << 0.0 << u""_qs << true << u"0.00"_qs
-                                                      << u"20000.00"_qs;
+        QTest::addRow("plain loan") << u"20000"_qs << 1000.0 << 0.0 << 0.0 << u""_qs << true << u"1000.00"_qs << u"20000.00"_qs;
+        QTest::addRow("reward kept out") << u"20000"_qs << 1000.0 << 50.0 << 0.0 << u""_qs << true << u"950.00"_qs
+                                         << u"20000.00"_qs;
+        QTest::addRow("user says no") << u"20000"_qs << 1000.0 << 0.0 << 0.0 << u""_qs << false << u"1000.00"_qs
+                                      << u"19000.00"_qs;
+        QTest::addRow("received instalment") << u"20000"_qs << 1000.0 << 0.0 << 0.0 << u"是"_qs << true << u"0.00"_qs
+                                             << u"19000.00"_qs;
+        QTest::addRow("transferred instalment") << u"20000"_qs << 1000.0 << 0.0 << 0.0 << u"转"_qs << true << u"0.00"_qs
+                                                << u"19000.00"_qs;
+        QTest::addRow("reward above the amount") << u"20000"_qs << 10.0 << 50.0 << 0.0 << u""_qs << true << u"0.00"_qs
+                                                 << u"20040.00"_qs;
+        QTest::addRow("negative amount took nothing") << u"20000"_qs << -1000.0 << 0.0 << 0.0 << u""_qs << true
+                                                      << u"0.00"_qs << u"20000.00"_qs;
+        // Saving takes what there is: from an empty balance nothing, so nothing goes back.
+        QTest::addRow("empty balance took nothing") << u"0"_qs << 10000.0 << 0.0 << 0.0 << u""_qs << true << u"0.00"_qs
+                                                    << u"0.00"_qs;
+        QTest::addRow("short balance took part") << u"300"_qs << 1000.0 << 0.0 << 0.0 << u""_qs << true << u"300.00"_qs
+                                                 << u"300.00"_qs;
+        // A modification does not touch the balance: what goes back is what the saving took.
+        QTest::addRow("changed from 1000 to 5000") << u"20000"_qs << 1000.0 << 0.0 << 5000.0 << u""_qs << true
+                                                   << u"1000.00"_qs << u"20000.00"_qs;
     }
     void deleteGivesBackWhatSavingTook()
     {
+        QFETCH(QString, start);
         QFETCH(double, amount);
         QFETCH(double, reward);
+        QFETCH(double, changedTo);
         QFETCH(QString, history);
         QFETCH(bool, giveBack);
         QFETCH(QString, refund);
         QFETCH(QString, balanceAfter);
         TestDatabase db;
-        db.exec(u"insert into ptsz (平台名称, 网址, 可用余额) values ('人人贷', 'x', 20000)"_qs);
+        db.exec(u"insert into ptsz (平台名称, 网址, 可用余额) values ('人人贷', 'x', ?)"_qs, {start});
         const int id = save(monthlyLoan(amount, reward));
+        if (changedTo != 0)
+            save(monthlyLoan(changedTo, reward), SaveMode::Modify, id);
         if (!history.isEmpty())
             db.exec(u"update dsmx set 是否还款=? where 期号='1/3'"_qs, {history});
         const BalanceRefund offered = RefundOnDelete(id);
@@ -234,6 +253,48 @@ private slots:
         QVERIFY(DeleteLoan(id, giveBack));
         QCOMPARE(db.scalar(u"select 可用余额 from ptsz"_qs), balanceAfter);
         QCOMPARE(db.scalar(u"select count(*) from dsmx"_qs), u"0"_qs);
+        // Every balance change is in the journal, and the journal adds up to the balance.
+        QCOMPARE(db.scalar(u"select 可用余额 - ? - (select coalesce(sum(金额), 0) from yels) = 0 from ptsz"_qs, {start}),
+                 u"1"_qs);
+        if (giveBack && offered.amount > 0)
+            QCOMPARE(db.scalar(u"select concat(原因, '|', 金额, '|', jgid) from yels order by lsid desc limit 1"_qs),
+                     u"删除借款|%1|%2"_qs.arg(refund).arg(id));
+    }
+
+    // Only the platform that the saving took from gets anything back: not a platform added
+    // again under the same name after the first was deleted, nor a loan saved before the
+    // journal was kept.
+    void deleteGivesNothingBackToAnotherPlatformOrWithoutAJournal_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addRow("platform deleted and added again")
+            << u"delete from ptsz; insert into ptsz (平台名称, 网址, 可用余额) values ('人人贷', 'x', 500)"_qs;
+        QTest::addRow("saved before the journal") << u"delete from yels"_qs;
+    }
+    void deleteGivesNothingBackToAnotherPlatformOrWithoutAJournal()
+    {
+        QFETCH(QString, between);
+        TestDatabase db;
+        db.exec(u"insert into ptsz (平台名称, 网址, 可用余额) values ('人人贷', 'x', 20000)"_qs);
+        const int id = save(monthlyLoan(1000));
+        for (const QString& statement : between.split(u"; "_qs))
+            db.exec(statement);
+        const QString balance = db.scalar(u"select 可用余额 from ptsz"_qs);
+        QCOMPARE(RefundOnDelete(id).amount, 0.0);
+        QVERIFY(DeleteLoan(id, true));
+        QCOMPARE(db.scalar(u"select 可用余额 from ptsz"_qs), balance);
+    }
+
+    void renamedPlatformStillGetsItsRefund()
+    {
+        TestDatabase db;
+        db.exec(u"insert into ptsz (平台名称, 网址, 可用余额) values ('人人贷', 'x', 20000)"_qs);
+        const int id = save(monthlyLoan(1000));
+        db.exec(u"update ptsz set 平台名称='人人贷新'"_qs);
+        db.exec(u"update jcxq set 平台名称='人人贷新'"_qs);
+        QCOMPARE(RefundOnDelete(id).amount, 1000.0);
+        QVERIFY(DeleteLoan(id, true));
+        QCOMPARE(db.scalar(u"select 可用余额 from ptsz"_qs), u"20000.00"_qs);
     }
 
     void deleteOfALoanWhosePlatformIsGoneGivesNothingBack()

@@ -21,20 +21,22 @@ private slots:
         m_db = std::make_unique<TestDatabase>(u"vs"_qs);
         m_db->exec(u"insert into ptsz (平台名称, 可用余额) values ('甲', 10.50), ('a', 0), ('乙', 0)"_qs);
         // "A " and "a" are one name to the column's collation, two to the list.
-        const char* loans[][7] = {
-            {"甲", "1000.00", "30.01", "0.00", "10.00", "5.00", "12.00"},
-            {"甲", "300.00", "9.99", "100.00", "0.00", "0.00", "10.50"},
-            {"a", "200.00", "4.50", "0.00", "0.00", "1.25", "9.00"},
-            {"A ", "777.00", "7.00", "0.00", "0.00", "0.00", "7.00"},
-            {"无名", "99999.00", "0.00", "0.00", "0.00", "0.00", "99.00"},
-            {"乙", "500.00", "40.00", "500.00", "40.00", "2.00", "12.00"},
+        // The last field is 坏账本金: principal lost with a deleted platform is not due.
+        const char* loans[][8] = {
+            {"甲", "1000.00", "30.01", "0.00", "10.00", "5.00", "12.00", "0.00"},
+            {"甲", "300.00", "9.99", "100.00", "0.00", "0.00", "10.50", "0.00"},
+            {"甲", "400.00", "3.00", "150.00", "3.00", "0.00", "11.00", "250.00"},
+            {"a", "200.00", "4.50", "0.00", "0.00", "1.25", "9.00", "0.00"},
+            {"A ", "777.00", "7.00", "0.00", "0.00", "0.00", "7.00", "0.00"},
+            {"无名", "99999.00", "0.00", "0.00", "0.00", "0.00", "99.00", "0.00"},
+            {"乙", "500.00", "40.00", "500.00", "40.00", "2.00", "12.00", "0.00"},
         };
         for (const auto& l : loans) {
             QVariantList values;
             for (const char* v : l)
                 values << QString::fromUtf8(v);
-            m_db->exec(u"insert into jcxq (平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 奖励金额, 利率) "
-                       "values (?, ?, ?, ?, ?, ?, ?)"_qs,
+            m_db->exec(u"insert into jcxq (平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 奖励金额, 利率, 坏账本金) "
+                       "values (?, ?, ?, ?, ?, ?, ?, ?)"_qs,
                        values);
         }
     }
@@ -48,8 +50,8 @@ private slots:
 
         Input oneByOne = read;
         TextGrid loans;
-        for (const QString& row : m_db->rows(u"select 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 奖励金额, 利率 "
-                                              "from jcxq order by JLID"_qs))
+        for (const QString& row : m_db->rows(u"select 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 奖励金额, 利率, "
+                                              "坏账本金 from jcxq order by JLID"_qs))
             loans.addRow(row.split(u'|'));
         oneByOne.loanTotals = totalLoans(loans);
 
@@ -57,9 +59,9 @@ private slots:
         const views::ViewTable expected = compute(oneByOne);
         QCOMPARE(got.rows, expected.rows);
         QCOMPARE(got.rowCount(), 3); // 乙 is settled with no balance: left out
-        QCOMPARE(got.cell(0, LoanCount), u"4"_qs);
+        QCOMPARE(got.cell(0, LoanCount), u"5"_qs);
         QCOMPARE(got.cell(1, Platform) + u'|' + got.cell(1, Outstanding) + u'|' + got.cell(1, LoanCount),
-                 u"甲|1230.00|2"_qs);
+                 u"甲|1230.00|3"_qs);
         QCOMPARE(got.cell(2, Platform) + u'|' + got.cell(2, Outstanding) + u'|' + got.cell(2, Rewards),
                  u"a|204.50|1.25"_qs);
     }

@@ -96,7 +96,7 @@ void checkLoans(Reader& reader, QStringList& breaks)
     QHash<qint64, LoanRows> rows = loanRows(reader);
     const odbc::Result loans = reader.rows(QStringLiteral(
         "select j.JLID, j.平台名称, j.期号, j.待收利息, j.已收本金, j.已收利息, j.借出金额, j.奖励金额,"
-        " (select count(*) from {ptsz} p where p.平台名称=j.平台名称) from {jcxq} j order by j.JLID"));
+        " (select count(*) from {ptsz} p where p.平台名称=j.平台名称), j.坏账本金 from {jcxq} j order by j.JLID"));
     for (const auto& loan : loans.rows) {
         const qint64 id = loan[0].toLongLong();
         const QString where = QStringLiteral("loan %1 (%2)").arg(id).arg(text(loan[1]));
@@ -107,6 +107,7 @@ void checkLoans(Reader& reader, QStringList& breaks)
         const qint64 lent = centsOf(text(loan[6]));
         const qint64 reward = centsOf(text(loan[7]));
         const bool platformKept = text(loan[8]).toLongLong() > 0;
+        const qint64 lost = centsOf(text(loan[9]));
 
         bool counted = false;
         const qint64 expected = text(loan[2]).section(u'/', 1).toLongLong(&counted);
@@ -134,7 +135,12 @@ void checkLoans(Reader& reader, QStringList& breaks)
                               .arg(where, amount(toCollect), amount(interest), amount(principal), amount(lent));
             continue;
         }
-        if (platformKept && toCollect != r.interest)
+        if (r.open > 0 && lost != 0)
+            breaks << QStringLiteral("%1: %2 open instalments beside 坏账本金 %3").arg(where).arg(r.open).arg(amount(lost));
+        if (r.open == 0 && r.instalments > 0 && lent > 0 && principal + lost != lent)
+            breaks << QStringLiteral("%1: no open instalment, but 已收本金 %2 + 坏账本金 %3 is not 借出金额 %4")
+                          .arg(where, amount(principal), amount(lost), amount(lent));
+        if (toCollect != r.interest)
             breaks << QStringLiteral("%1: 待收利息 %2, its instalments' interest adds up to %3")
                           .arg(where, amount(toCollect), amount(r.interest));
         if (principal != r.receivedPrincipal || interest != r.receivedInterest)

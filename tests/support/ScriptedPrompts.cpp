@@ -43,6 +43,22 @@ std::optional<QString> ScriptedPrompts::inputText(QObject*, const QString& promp
     return m_inputAnswers.takeFirst();
 }
 
+std::optional<QDate> ScriptedPrompts::askDate(QObject*, const QString& prompt, const QString& title,
+                                              const QDate& initial, const QDate& earliest, const QDate& latest)
+{
+    record({Kind::Date, prompt, title, Icon::None, initial.toString(Qt::ISODate)});
+    if (m_dateAnswers.isEmpty()) {
+        ++m_unanswered;
+        return std::nullopt;
+    }
+    std::optional<QDate> answer = m_dateAnswers.takeFirst();
+    if (answer && earliest.isValid() && *answer < earliest)
+        answer = earliest;
+    if (answer && latest.isValid() && *answer > latest)
+        answer = latest;
+    return answer;
+}
+
 std::optional<QString> ScriptedPrompts::chooseFile(QObject*, FileChoice choice, const QString& title,
                                                    const QString& suggested, const QString&)
 {
@@ -62,6 +78,7 @@ QStringList ScriptedPrompts::summary() const
         const QString kind = s.kind == Kind::Message ? QStringLiteral("message")
             : s.kind == Kind::Question               ? QStringLiteral("question")
             : s.kind == Kind::Input                  ? QStringLiteral("input")
+            : s.kind == Kind::Date                   ? QStringLiteral("date")
                                                      : QStringLiteral("file");
         out << kind + u'|' + s.text + u'|' + s.title + u'|' + iconName(s.icon);
     }
@@ -74,6 +91,7 @@ void ScriptedPrompts::clear()
     m_questionAnswers.clear();
     m_inputAnswers.clear();
     m_fileAnswers.clear();
+    m_dateAnswers.clear();
     m_unanswered = 0;
 }
 

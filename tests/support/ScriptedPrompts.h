@@ -22,7 +22,7 @@
 // and counted in unanswered(), so a test can tell that it was not expected.
 class ScriptedPrompts : public Prompts {
 public:
-    enum class Kind { Message, Question, Input, File };
+    enum class Kind { Message, Question, Input, File, Date };
 
     struct Shown {
         Kind kind;
@@ -41,6 +41,8 @@ public:
     bool question(QObject* parent, const QString& text, const QString& title, Icon icon) override;
     std::optional<QString> inputText(QObject* parent, const QString& prompt, const QString& title,
                                      const QString& initial) override;
+    std::optional<QDate> askDate(QObject* parent, const QString& prompt, const QString& title, const QDate& initial,
+                                 const QDate& earliest, const QDate& latest) override;
     std::optional<QString> chooseFile(QObject* parent, FileChoice choice, const QString& title,
                                       const QString& suggested, const QString& filter) override;
 
@@ -48,6 +50,9 @@ public:
     void answerQuestions(const QList<bool>& answers) { m_questionAnswers += answers; }
     // Answers for the next input boxes, in order (nothing = Cancel).
     void answerInputs(const QList<std::optional<QString>>& answers) { m_inputAnswers += answers; }
+    // Answers for the next date fields, in order (nothing = Cancel). A date outside the field's
+    // bounds is taken as the field would show it: moved to the nearest bound.
+    void answerDates(const QList<std::optional<QDate>>& answers) { m_dateAnswers += answers; }
     // Answers for the next file dialogs, in order (nothing = Cancel).
     void answerFiles(const QList<std::optional<QString>>& answers) { m_fileAnswers += answers; }
 
@@ -75,6 +80,7 @@ private:
     QList<bool> m_questionAnswers;
     QList<std::optional<QString>> m_inputAnswers;
     QList<std::optional<QString>> m_fileAnswers;
+    QList<std::optional<QDate>> m_dateAnswers;
     int m_unanswered = 0;
     std::function<void(const Shown&)> m_onShown;
 };

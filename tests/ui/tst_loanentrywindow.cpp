@@ -507,7 +507,7 @@ private slots:
         QTest::mouseClick(button("cmdSC"), Qt::LeftButton);
         QStringList expected{u"question|确定删除平台“安心宝”于 2015-11-20 借出的 10000.00 元借款及其全部还款记录吗？|提示|question"_qs};
         if (loansLeft == 0)
-            expected << u"question|保存该借款时从平台“安心宝”的可用余额中扣除了 10000.00 元（借出金额减奖励金额）。"
+            expected << u"question|保存该借款时从平台“安心宝”的可用余额中扣除了 10000.00 元。"
                         "删除借款时是否把这笔钱退回到可用余额？|提示|question"_qs
                      << u"message|债权信息删除成功！|恭喜|information"_qs;
         QCOMPARE(m_prompts->summary(), expected);

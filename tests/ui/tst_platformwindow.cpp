@@ -185,9 +185,22 @@ private slots:
         clickLine(list(), 0);
         // An edited name box does not redirect the deletion to another platform's rows.
         typeOver(edit("txtBH"), u"陆金所"_qs);
+        m_db->exec(u"update jcxq set 已收本金=7500 where JLID=7"_qs);
+        // The question names what goes; 否 keeps everything.
+        const QStringList before = m_db->rows(u"select * from dsmx order by gjid"_qs);
+        m_prompts->answerQuestions({false});
         QTest::mouseClick(button("cmdSC"), Qt::LeftButton);
-        QCOMPARE(m_prompts->count(), 0);
+        QCOMPARE(m_prompts->summary(),
+                 QStringList(u"question|确定删除平台“人人贷”吗？\n它的 1 笔借款还有 1 期未收回款，未收本金 2500.00 元将计为坏账，"
+                             "这些回款不再待收。\n它的可用余额 100.00 元将随平台一起删除。|提示|question"_qs));
+        QCOMPARE(m_db->rows(u"select * from dsmx order by gjid"_qs), before);
+        QCOMPARE(m_db->rows(u"select 平台名称 from ptsz order by ryid"_qs), QStringList({u"人人贷"_qs, u"陆金所"_qs}));
+        m_prompts->clear();
+        m_prompts->answerQuestions({true});
+        QTest::mouseClick(button("cmdSC"), Qt::LeftButton);
+        QCOMPARE(m_prompts->count(), 1);
         QCOMPARE(m_db->rows(u"select 平台名称 from ptsz"_qs), QStringList(u"陆金所"_qs));
+        QCOMPARE(m_db->scalar(u"select 坏账本金 from jcxq where JLID=7"_qs), u"2500.00"_qs);
         QCOMPARE(m_db->scalar(u"select count(*) from jcxq"_qs), u"2"_qs);
         QCOMPARE(m_db->rows(u"select jgid, 是否还款 from dsmx order by gjid"_qs),
                  QStringList({u"7|是"_qs, u"7|奖"_qs, u"7|转"_qs, u"8|否"_qs, u"8|是"_qs, u"8|奖"_qs, u"8|转"_qs}));
@@ -195,6 +208,28 @@ private slots:
         QCOMPARE(button("cmdTJ")->text(), u"添加(&O)"_qs);
         QVERIFY(!button("cmdSC")->isEnabled());
         QCOMPARE(edit("txtBH")->text(), u"陆金所"_qs);
+    }
+
+    // Loans of a deleted platform of the name: the new platform takes them only when told so.
+    void addingTheNameOfADeletedPlatformAsks_data()
+    {
+        QTest::addColumn<bool>("yes");
+        QTest::addRow("they belong to it") << true;
+        QTest::addRow("they do not") << false;
+    }
+    void addingTheNameOfADeletedPlatformAsks()
+    {
+        QFETCH(bool, yes);
+        seedLoan(u"速融网"_qs, 7);
+        openWindow();
+        fillRecord(u"速融网"_qs, 0, u"12"_qs, u"0"_qs, u"a.cn"_qs);
+        m_prompts->answerQuestions({yes});
+        QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
+        QCOMPARE(m_prompts->count(), 1);
+        QVERIFY(m_prompts->last().text.startsWith(u"已删除的平台“速融网”还留有 1 笔借款记录"_qs));
+        QCOMPARE(m_db->scalar(u"select count(*) from ptsz"_qs), yes ? u"1"_qs : u"0"_qs);
+        // Nothing of the old loan is revived either way.
+        QCOMPARE(m_db->scalar(u"select count(*) from dsmx where 是否还款='否'"_qs), u"1"_qs);
     }
 
     void aFailingSaveShowsTheErrorAndKeepsTheInputs()

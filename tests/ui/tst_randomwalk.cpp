@@ -151,6 +151,21 @@ public:
             return initial;
         return answers[pick];
     }
+    std::optional<QDate> askDate(QObject*, const QString&, const QString&, const QDate& initial,
+                                 const QDate& earliest, const QDate& latest) override
+    {
+        // Cancelled, the date offered, or a day before it (which may lie before the loan date).
+        switch (m_random.bounded(3)) {
+        case 0:
+            return std::nullopt;
+        case 1:
+            return initial;
+        default: {
+            const QDate earlier = initial.addDays(-qint64(m_random.bounded(400)));
+            return earliest.isValid() && earlier < earliest ? earliest : (latest.isValid() && earlier > latest ? latest : earlier);
+        }
+        }
+    }
     std::optional<QString> chooseFile(QObject*, FileChoice choice, const QString&, const QString&,
                                       const QString&) override
     {

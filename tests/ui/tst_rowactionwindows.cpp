@@ -150,16 +150,36 @@ private slots:
         open<OverviewWindow>();
         QCOMPARE(column(ov::Period), QStringList({u"2/4"_qs, u"3/4"_qs, u"4/4"_qs}));
         m_view->selectRow(1);
+        // Cancelled: nothing happens.
+        const QStringList before = everything();
         trigger("XG1", "qdhk");
-        QCOMPARE(m_prompts->count(), 0);
+        QCOMPARE(m_prompts->summary(),
+                 QStringList(u"date|确认平台“人人贷”第 3/4 期的 101.50 元已经收到？\n收款日期（不早于借出日期，不晚于今天）："
+                             "|确定回款|none"_qs));
+        QCOMPARE(m_prompts->last().initial, u"2016-11-17"_qs);
+        QCOMPARE(everything(), before);
+
+        // The money came a week ago: the instalment is dated that day.
+        m_prompts->clear();
+        m_prompts->answerDates({QDate(2016, 11, 10)});
+        trigger("XG1", "qdhk");
+        QCOMPARE(m_prompts->count(), 1);
         QCOMPARE(column(ov::Period), QStringList({u"2/4"_qs, u"4/4"_qs}));
         QCOMPARE(column(ov::Number), QStringList({u"1"_qs, u"2"_qs}));
         QCOMPARE(m_view->selectedRow(), 1); // the row that took the received one's place
-        QCOMPARE(states(), QStringList({u"2/4|2016-10-10|否"_qs, u"3/4|2016-11-17|是"_qs, u"4/4|2016-11-20|否"_qs}));
+        QCOMPARE(states(), QStringList({u"2/4|2016-10-10|否"_qs, u"3/4|2016-11-10|是"_qs, u"4/4|2016-11-20|否"_qs}));
         QCOMPARE(loan(), u"1000.00|60.00|500.00|31.50"_qs);
         QCOMPARE(balance(), u"111.50"_qs);
 
-        // The last row: the new last row is selected.
+        // A day before the loan was made is refused, and the row stays.
+        m_prompts->answerDates({QDate(2016, 8, 9)});
+        trigger("XG1", "qdhk");
+        QCOMPARE(m_prompts->last().text, u"收款日期不能早于借出日期，也不能晚于今天，未作任何更改。"_qs);
+        QCOMPARE(column(ov::Period), QStringList({u"2/4"_qs, u"4/4"_qs}));
+        QCOMPARE(balance(), u"111.50"_qs);
+
+        // The last row, received today: the new last row is selected.
+        m_prompts->answerDates({Today});
         trigger("XG1", "qdhk");
         QCOMPARE(column(ov::Period), QStringList{u"2/4"_qs});
         QCOMPARE(m_view->selectedRow(), 0);
@@ -173,7 +193,7 @@ private slots:
         QTest::addColumn<bool>("loanList");
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("answer");
-        QTest::addRow("确定回款") << false << u"qdhk"_qs << QString();
+        QTest::addRow("确定回款") << false << u"qdhk"_qs << u"date"_qs;
         QTest::addRow("修改利息") << false << u"XGLX"_qs << u"25"_qs;
         QTest::addRow("债权转让") << true << u"zqzr"_qs << u"250"_qs;
     }
@@ -188,10 +208,12 @@ private slots:
             open<OverviewWindow>();
         const QStringList before = figures(m_view);
         m_view->selectRow(0);
-        if (!answer.isEmpty())
+        if (answer == u"date")
+            m_prompts->answerDates({Today});
+        else
             m_prompts->answerInputs({answer});
         trigger(loanList ? "XG3" : "XG1", item.toLatin1().constData());
-        QCOMPARE(m_prompts->count(), answer.isEmpty() ? 0 : 1);
+        QCOMPARE(m_prompts->count(), 1);
         const QStringList after = figures(m_view);
         QVERIFY(after != before);
         std::unique_ptr<ListViewWindow> fresh;
@@ -248,6 +270,7 @@ private slots:
             m_db->exec(statement);
         const QStringList before = everything();
         m_prompts->answerInputs({u"20"_qs});
+        m_prompts->answerDates({Today});
         m_view->selectRow(0);
         trigger(menu.toLatin1().constData(), item.toLatin1().constData());
 
@@ -310,6 +333,8 @@ private slots:
             m_db->exec(statement);
         if (!answer.isEmpty())
             m_prompts->answerInputs({answer});
+        if (item == u"qdhk")
+            m_prompts->answerDates({Today});
         m_view->selectRow(0);
         trigger(menu.toLatin1().constData(), item.toLatin1().constData());
         QCOMPARE(m_prompts->unanswered(), 0);
@@ -471,6 +496,7 @@ private slots:
         m_db->exec(breaking);
         const QStringList before = everything();
         m_prompts->answerInputs({u"20"_qs});
+        m_prompts->answerDates({Today});
         m_view->selectRow(0);
         trigger(menu.toLatin1().constData(), item.toLatin1().constData());
 
@@ -496,6 +522,7 @@ private slots:
         m_view->selectRow(0);
         QAction* receipt = RowMenus::item(main, u"XG1"_qs, u"qdhk"_qs);
         QVERIFY(receipt == RowMenus::item(view, u"XG1"_qs, u"qdhk"_qs));
+        m_prompts->answerDates({Today});
         receipt->trigger();
         QCOMPARE(column(ov::Period), QStringList({u"3/4"_qs, u"4/4"_qs}));
         QCOMPARE(balance(), u"111.50"_qs);

@@ -456,7 +456,7 @@ void LoanEntryWindow::deleteLoan()
             const LoanStore::BalanceRefund refund = LoanStore::RefundOnDelete(m_editLoanId);
             const bool giveBack = refund.amount > 0
                 && prompts().question(this,
-                                      QStringLiteral("保存该借款时从平台“%1”的可用余额中扣除了 %2 元（借出金额减奖励金额）。"
+                                      QStringLiteral("保存该借款时从平台“%1”的可用余额中扣除了 %2 元。"
                                                      "删除借款时是否把这笔钱退回到可用余额？")
                                           .arg(refund.platform, NumberText::amount(refund.amount)),
                                       Notice, Prompts::Icon::Question);

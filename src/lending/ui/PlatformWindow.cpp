@@ -1,5 +1,6 @@
 #include "lending/ui/PlatformWindow.h"
 
+#include "base/Money.h"
 #include "base/NumberText.h"
 #include "base/Prompts.h"
 #include "db/DbError.h"
@@ -177,8 +178,11 @@ void PlatformWindow::addOrModify()
         Outcome outcome = Outcome::Done;
         if (m_editingPlatformId == 0) {
             const std::optional<int> existing = PlatformStore::FindPlatform(fields.name);
-            if (!existing)
+            if (!existing) {
+                if (!deletedLoansMayJoin(fields.name))
+                    return;
                 outcome = PlatformStore::AddPlatform(fields);
+            }
             else if (prompts().question(this, QStringLiteral("已存在该记录,是否进行修改?"), programTitle(),
                                         Prompts::Icon::None))
                 outcome = PlatformStore::ModifyPlatform(*existing, fields);
@@ -196,6 +200,21 @@ void PlatformWindow::addOrModify()
         return;
     }
     startNewRecord();
+}
+
+bool PlatformWindow::deletedLoansMayJoin(const QString& name)
+{
+    const qint64 loans = PlatformStore::LoansOfDeletedPlatform(name);
+    if (loans == 0)
+        return true;
+    // Loans find their platform by its name: the new platform takes them over as its history.
+    return prompts().question(this,
+                              QStringLiteral("已删除的平台“%1”还留有 %2 笔借款记录（其未收本金已计为坏账）。\n"
+                                             "新增的平台“%1”将接管这些借款记录，它们属于这个平台吗？\n"
+                                             "坏账不会因此恢复为待收。选择“否”则不新增该平台。")
+                                  .arg(name)
+                                  .arg(loans),
+                              Notice, Prompts::Icon::Question);
 }
 
 void PlatformWindow::refuseTakenName(const QString& name)
@@ -231,7 +250,20 @@ void PlatformWindow::deletePlatform()
         return;
     }
     try {
-        PlatformStore::DeletePlatform(m_editingPlatformId);
+        const std::optional<PlatformStore::DeletionSummary> s = PlatformStore::DeletionSummaryOf(m_editingPlatformId);
+        if (s) {
+            QString text = QStringLiteral("确定删除平台“%1”吗？").arg(s->name);
+            if (s->openInstalments > 0)
+                text += QStringLiteral("\n它的 %1 笔借款还有 %2 期未收回款，未收本金 %3 元将计为坏账，这些回款不再待收。")
+                            .arg(s->loans)
+                            .arg(s->openInstalments)
+                            .arg(Money::amount(s->principalCents));
+            if (s->balanceCents != 0)
+                text += QStringLiteral("\n它的可用余额 %1 元将随平台一起删除。").arg(Money::amount(s->balanceCents));
+            if (!prompts().question(this, text, Notice, Prompts::Icon::Question))
+                return;
+            PlatformStore::DeletePlatform(m_editingPlatformId);
+        }
     } catch (const DbError& error) {
         showError(error);
         return;

@@ -36,6 +36,9 @@ private:
     PlatformStore::PlatformFields inputFields() const;
     void showError(const DbError& error);
     void refuseTakenName(const QString& name);
+    // Asks whether loans left by a deleted platform of this name belong to the new one; true
+    // when there are none.
+    bool deletedLoansMayJoin(const QString& name);
 
     QTreeWidget* m_list = nullptr;
     QLineEdit* m_name = nullptr;

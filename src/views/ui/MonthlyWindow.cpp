@@ -3,7 +3,7 @@
 #include "base/Clock.h"
 #include "base/Prompts.h"
 #include "db/DbError.h"
-#include "views/Money.h"
+#include "base/Money.h"
 #include "views/Monthly.h"
 #include "views/RowActions.h"
 #include "views/ViewSources.h"

@@ -7,6 +7,7 @@
 #include "views/ui/BarChartView.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QToolBar>
 
 namespace {
@@ -30,6 +31,12 @@ ReturnsWindow::ReturnsWindow(QWidget* parent)
     m_chart = new BarChartView(this);
     m_chart->setMinimumHeight(3015 / 15);
     insertAboveList(m_chart, 0);
+    // Why a platform's rates count principal as lost; shown only when one does.
+    m_notes = new QLabel(this);
+    m_notes->setObjectName(QStringLiteral("labNote"));
+    m_notes->setWordWrap(true);
+    m_notes->hide();
+    insertAboveList(m_notes, 0);
     fill({});
 }
 
@@ -63,6 +70,8 @@ void ReturnsWindow::fill(const QString& keptKey)
         }
     }
     m_chart->showChart(result.chart);
+    m_notes->setText(result.notes.join(u'\n'));
+    m_notes->setVisible(!result.notes.isEmpty());
     showTable(std::move(result.table), keptKey);
     hideBusy();
 }

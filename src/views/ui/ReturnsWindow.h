@@ -4,6 +4,7 @@
 
 class BarChartView;
 class QComboBox;
+class QLabel;
 
 // What each platform really earned (frmSYFX, 收益分析): the totals row, then one row per platform
 // name the loans carry, with the money-weighted rates to date and as scheduled; above the list,
@@ -25,4 +26,5 @@ private:
 
     BarChartView* m_chart = nullptr;
     QComboBox* m_platforms = nullptr;
+    QLabel* m_notes = nullptr;
 };

@@ -2,10 +2,10 @@
 
 #include "base/AmountAnswer.h"
 #include "base/Clock.h"
+#include "base/Money.h"
 #include "base/Prompts.h"
 #include "db/DbError.h"
 #include "views/LoanList.h"
-#include "views/Money.h"
 #include "views/Overview.h"
 #include "views/ui/LoanListWindow.h"
 #include "views/ui/OverviewWindow.h"
@@ -79,32 +79,52 @@ void refillWithoutRow(ListViewWindow* view, int row)
 // Why an action on an instalment row stored nothing.
 QString instalmentRefusal(Outcome outcome)
 {
-    return outcome == Outcome::Closed
-        ? QStringLiteral("这笔回款已经确认收回或已随债权转让，未作任何更改。")
-        : QStringLiteral("这笔回款（或它所属的借出、平台）已不在账上，可能已在别处删除或修改，未作任何更改。");
+    switch (outcome) {
+    case Outcome::Closed:
+        return QStringLiteral("这笔回款已经确认收回或已随债权转让，未作任何更改。");
+    case Outcome::DateOutOfRange:
+        return QStringLiteral("收款日期不能早于借出日期，也不能晚于今天，未作任何更改。");
+    default:
+        return QStringLiteral("这笔回款（或它所属的借出、平台）已不在账上，可能已在别处删除或修改，未作任何更改。");
+    }
 }
 
-// 确定回款: the selected instalment was received. The row leaves the list; when nothing was
-// stored (the instalment was received, sold or deleted elsewhere) the list is read again.
+// 确定回款: the selected instalment was received, on the day the user confirms (today unless
+// the money came earlier). The row leaves the list; when nothing was stored (the instalment
+// was received, sold or deleted elsewhere) the list is read again.
 void confirmReceipt(OverviewWindow* view)
 {
     using namespace views::overview;
     ViewTableModel* model = view->model();
     const int row = view->selectedRow();
-    if (row >= 0) {
-        Outcome outcome = Outcome::Gone;
-        try {
-            outcome = RowActions::confirmReceipt(model->table().cell(row, Id).toInt(), Clock::today());
-        } catch (const DbError& e) {
-            showRowActionError(view, QStringLiteral("确定回款"), e);
-            return;
-        }
-        if (outcome != Outcome::Done) {
-            refuseStaleRow(view, QStringLiteral("确定回款"), instalmentRefusal(outcome));
-            return;
-        }
-        refillWithoutRow(view, row);
+    if (row < 0)
+        return;
+    const views::ViewTable& t = model->table();
+    const QDate today = Clock::today();
+    const std::optional<QDate> receivedOn =
+        prompts().askDate(view,
+                          QStringLiteral("确认平台“%1”第 %2 期的 %3 元已经收到？\n收款日期（不早于借出日期，不晚于今天）：")
+                              .arg(t.cell(row, Platform), t.cell(row, Period), amountOfCell(t.cell(row, Amount))),
+                          QStringLiteral("确定回款"), today, {}, today);
+    if (!receivedOn)
+        return;
+    Outcome outcome = Outcome::Gone;
+    try {
+        outcome = RowActions::confirmReceipt(t.cell(row, Id).toInt(), *receivedOn, today);
+    } catch (const DbError& e) {
+        showRowActionError(view, QStringLiteral("确定回款"), e);
+        return;
     }
+    if (outcome == Outcome::DateOutOfRange) {
+        // The row is as it was: nothing to read again.
+        prompts().message(view, instalmentRefusal(outcome), QStringLiteral("确定回款"), Prompts::Icon::Warning);
+        return;
+    }
+    if (outcome != Outcome::Done) {
+        refuseStaleRow(view, QStringLiteral("确定回款"), instalmentRefusal(outcome));
+        return;
+    }
+    refillWithoutRow(view, row);
 }
 
 void changeInterest(OverviewWindow* view)
@@ -152,8 +172,9 @@ void transferClaim(LoanListWindow* view)
     }
     if (outcome != Outcome::Done) {
         refuseStaleRow(view, QStringLiteral("债权转让"),
-                       outcome == Outcome::Closed
-                           ? QStringLiteral("这笔债权已没有待收的回款（已收完或已转让过），不能转让，未作任何更改。")
+                       outcome == Outcome::Closed ? QStringLiteral("这笔债权已没有待收的回款（已收完或已转让过），不能转让，未作任何更改。")
+                           : outcome == Outcome::Lost
+                           ? QStringLiteral("这笔债权的平台已删除，未收本金已计为坏账，不能转让，未作任何更改。")
                            : QStringLiteral("这笔借出（或它的平台）已不在账上，可能已在别处删除或修改，未作任何更改。"));
         return;
     }

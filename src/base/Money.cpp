@@ -1,4 +1,4 @@
-#include "views/Money.h"
+#include "base/Money.h"
 
 namespace Money {
 
