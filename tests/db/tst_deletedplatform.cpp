@@ -6,6 +6,7 @@
 #include "db/LedgerUpgrade.h"
 #include "lending/LoanStore.h"
 #include "lending/PlatformStore.h"
+#include "views/Journal.h"
 #include "views/LoanList.h"
 #include "views/Returns.h"
 #include "views/RowActions.h"
@@ -103,6 +104,15 @@ private slots:
         QCOMPARE(db.scalar(u"select 坏账本金 from jcxq"_qs), Money::amount(summary->principalCents));
         QCOMPARE(db.scalar(u"select concat(原因, '|', 变动后) from yels order by lsid desc limit 1"_qs), u"删除平台|0.00"_qs);
         QVERIFY2(ledgerInvariantBreaks(db.name()).isEmpty(), qPrintable(ledgerInvariantBreaks(db.name()).join(u'\n')));
+        // The journal lists every change of the balance, each from where the one before left it.
+        const views::ViewTable journal = views::journal::compute(views::readJournal(u"速融网"_qs));
+        QStringList causes;
+        for (int r = 0; r < journal.rowCount(); ++r) {
+            causes << journal.cell(r, views::journal::Cause);
+            if (r > 0)
+                QCOMPARE(journal.cell(r, views::journal::Before), journal.cell(r - 1, views::journal::After));
+        }
+        QCOMPARE(causes, (QStringList{u"新增借款"_qs, u"确定回款"_qs, u"删除平台"_qs}));
 
         // Added again: the old loans are its history, still closed.
         QCOMPARE(PlatformStore::LoansOfDeletedPlatform(u"速融网"_qs), 1);

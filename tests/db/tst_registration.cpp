@@ -206,8 +206,8 @@ private slots:
     {
         QTest::addColumn<QString>("modelGrants");
         QTest::addColumn<QString>("failingTable");
-        QTest::addRow("sixth table") << u"dsmx,gsxx,jcxq,kyye,ptsz"_qs << u"`asjk`.`srtj`"_qs;
-        QTest::addRow("user row") << u"dsmx,gsxx,jcxq,kyye,ptsz,srtj"_qs << u"`asjk`.`xtyh`"_qs;
+        QTest::addRow("last table") << u"dsmx,gsxx,jcxq,kyye,ptsz,srtj"_qs << u"`asjk`.`yels`"_qs;
+        QTest::addRow("user row") << u"dsmx,gsxx,jcxq,kyye,ptsz,srtj,yels"_qs << u"`asjk`.`xtyh`"_qs;
     }
 
     void failureHalfWayLeavesNothing()
@@ -268,7 +268,7 @@ private slots:
 
         QCOMPARE(Registration::problem(name), QString());
         Registration::registerUser(name, u"pw"_qs);
-        QCOMPARE(count(u"select count(*) from information_schema.tables where table_schema=?"_qs, {name}), 6);
+        QCOMPARE(count(u"select count(*) from information_schema.tables where table_schema=?"_qs, {name}), int(Schema::userTables().size()));
         QCOMPARE(userRows(name), 1);
         // Registered: the name is taken from now on.
         QCOMPARE(Registration::problem(name), u"数据库服务器上已有名为“%1”的数据库，请换一个用户名！"_qs.arg(name));

@@ -288,8 +288,8 @@ public:
                                              {u"txtZW"_qs, u"利率"_qs},      {u"txtZMR"_qs, u"固定还款日"_qs},
                                              {u"Text3"_qs, u"管理费"_qs},    {u"Text2"_qs, u"奖励金额"_qs}};
         const bool term = box == u"txtJSSJ";
-        // A new loan takes its amount from the platform's balance.
-        return {{u"jcxq"_qs, u"dsmx"_qs, u"ptsz"_qs},
+        // A new loan takes its amount from the platform's balance, and the journal says so.
+        return {{u"jcxq"_qs, u"dsmx"_qs, u"ptsz"_qs, u"yels"_qs},
                 u"select %1 from jcxq order by JLID desc limit 1"_qs.arg(columns.value(box)),
                 term ? shown + u"月"_qs : shown, !term};
     }
@@ -402,7 +402,7 @@ public:
     {
         std::unique_ptr<ListViewWindow> view;
         QString query;
-        QStringList tables{u"dsmx"_qs, u"jcxq"_qs, u"ptsz"_qs};
+        QStringList tables{u"dsmx"_qs, u"jcxq"_qs, u"ptsz"_qs, u"yels"_qs};
         const QString menuName = QString::fromLatin1(menu);
         if (menuName == u"XG1") {
             view = std::make_unique<OverviewWindow>();
