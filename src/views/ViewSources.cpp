@@ -115,32 +115,36 @@ overview::Input readOverview(const OverviewFilter& filter, bool thisMonthMode, c
     return input;
 }
 
-TextGrid readLoans(const std::optional<QString>& platform)
+namespace {
+
+// A table's rows in key order, of one platform name or of all, on a connection of their own.
+TextGrid readOfPlatform(const QString& select, const std::optional<QString>& platform, const QString& key)
 {
-    QString sql = QStringLiteral("select JLID, 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, 固定还款日, "
-                                 "借出日期, 到期日期, 利率, 管理费, 还款方式, 坏账本金 from jcxq");
+    QString sql = select;
     QVariantList params;
     if (platform) {
         sql += QStringLiteral(" where 平台名称=?");
         params << *platform;
     }
-    sql += QStringLiteral(" order by JLID");
+    sql += QStringLiteral(" order by ") + key;
     conn::ScopedConnection connection;
     return texts(sql, params);
 }
 
+} // namespace
+
+TextGrid readLoans(const std::optional<QString>& platform)
+{
+    return readOfPlatform(QStringLiteral("select JLID, 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, 固定还款日, "
+                                         "借出日期, 到期日期, 利率, 管理费, 还款方式, 坏账本金 from jcxq"),
+                          platform, QStringLiteral("JLID"));
+}
+
 TextGrid readJournal(const std::optional<QString>& platform)
 {
-    QString sql = QStringLiteral("select lsid, date_format(时间, '%Y-%m-%d %H:%i:%s'), 平台名称, 原因, 金额, 变动前, 变动后, "
-                                 "jgid, gjid from yels");
-    QVariantList params;
-    if (platform) {
-        sql += QStringLiteral(" where 平台名称=?");
-        params << *platform;
-    }
-    sql += QStringLiteral(" order by lsid");
-    conn::ScopedConnection connection;
-    return texts(sql, params);
+    return readOfPlatform(QStringLiteral("select lsid, date_format(时间, '%Y-%m-%d %H:%i:%s'), 平台名称, 原因, 金额, 变动前, "
+                                         "变动后, jgid, gjid from yels"),
+                          platform, QStringLiteral("lsid"));
 }
 
 } // namespace views

@@ -101,6 +101,8 @@ private slots:
             << u"update dsmx set 是否还款='否' where jgid={sold} and 期号='6/6'"_qs << u"loan {sold} (甲): sold with 1 sale rows and 1 open"_qs;
         QTest::addRow("lost principal beside open instalments")
             << u"update jcxq set 坏账本金=100 where jlid={plain}"_qs << u"loan {plain} (甲): 5 open instalments beside 坏账本金 100.00"_qs;
+        QTest::addRow("balance changed without its journal")
+            << u"update ptsz set 可用余额=可用余额+1 where 平台名称='甲'"_qs << u"platform 甲: balance"_qs;
         QTest::addRow("open rows of a deleted platform")
             << u"update jcxq set 平台名称='己' where jlid={plain}"_qs << u"loan {plain} (己): its platform is gone but 5 open"_qs;
     }

@@ -31,10 +31,10 @@ public:
         }
     }
 
-    // sql names the tables as {jcxq}, {dsmx}, {ptsz}: they are taken from the database checked.
+    // sql names the tables as {jcxq}, {dsmx}, {ptsz}, {yels}: they are taken from the database checked.
     odbc::Result rows(QString sql)
     {
-        for (const char* table : {"jcxq", "dsmx", "ptsz"}) {
+        for (const char* table : {"jcxq", "dsmx", "ptsz", "yels"}) {
             const QString name = QString::fromLatin1(table);
             sql.replace(u'{' + name + u'}', u'`' + m_database + QStringLiteral("`.") + name);
         }
@@ -153,6 +153,20 @@ void checkLoans(Reader& reader, QStringList& breaks)
         breaks << QStringLiteral("dsmx rows of loan %1, which is not stored").arg(it.key());
 }
 
+// A balance and its journal change in one transaction: a platform's last journal row ends
+// at the balance it has.
+void checkJournal(Reader& reader, QStringList& breaks)
+{
+    const odbc::Result rows = reader.rows(QStringLiteral(
+        "select p.平台名称, p.可用余额, y.变动后 from {ptsz} p join {yels} y on y.lsid="
+        " (select max(z.lsid) from {yels} z where z.ryid=p.ryid)"));
+    for (const auto& row : rows.rows) {
+        if (centsOf(text(row[1])) != centsOf(text(row[2])))
+            breaks << QStringLiteral("platform %1: balance %2, its journal ends at %3")
+                          .arg(text(row[0]), amount(centsOf(text(row[1]))), amount(centsOf(text(row[2]))));
+    }
+}
+
 void checkBalances(const QString& database, const LedgerInvariantOptions& options, QStringList& breaks)
 {
     if (options.expectedBalances.isEmpty() && options.absentPlatforms.isEmpty())
@@ -199,6 +213,7 @@ QStringList ledgerInvariantBreaks(const QString& database, const LedgerInvariant
     Reader reader(database);
     QStringList breaks;
     checkLoans(reader, breaks);
+    checkJournal(reader, breaks);
     checkBalances(database, options, breaks);
     return breaks;
 }

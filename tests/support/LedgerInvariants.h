@@ -15,6 +15,7 @@
 // - a loan without open instalments owes nothing: 已收本金 + 坏账本金 = 借出金额 (a deleted
 //   platform's open principal became 坏账本金); a loan with open instalments has no 坏账本金;
 // - 已收本金 and 已收利息 are the sums of the received instalments' 本金 and 利息;
+// - a platform's balance journal (yels) ends at the balance it has;
 // - every platform named in expectedBalances exists with that 可用余额.
 struct LedgerInvariantOptions {
     // Platform name → expected 可用余额 in cents. Platforms not named are not compared.
