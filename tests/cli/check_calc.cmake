@@ -106,6 +106,8 @@ expect_rejected("rate above 100" --amount 1 --date 2016-01-15 --term 3 --unit mo
 expect_rejected("negative fee" ${ok} --term 3 --fee -1)
 expect_rejected("day 32" ${ok} --term 3 --day 32)
 expect_rejected("day 0" ${ok} --term 3 --day 0)
+expect_rejected("method 0, another day than the date's" ${ok} --term 3 --day 20)
+expect_rejected("method 2, another day than the date's" --amount 10000 --date 2016-01-15 --term 3 --unit month --method 2 --rate 12 --day 20)
 expect_rejected("unknown option" ${ok} --term 3 --colour red)
 expect_rejected("option twice" ${ok} --term 3 --term 4)
 expect_rejected("value missing" ${ok} --term)
