@@ -93,6 +93,13 @@ private slots:
                                                << u"--day must be the loan date's day (31)"_qs;
         QTest::addRow("method 2, another day") << (with(u"--method"_qs, u"2"_qs) << u"--day=30"_qs)
                                                << u"--day must be the loan date's day (31)"_qs;
+        const auto inDays = [](const QString& method, const QString& unit) {
+            QStringList arguments = with(u"--method"_qs, method);
+            arguments[arguments.indexOf(u"--unit"_qs) + 1] = unit;
+            return arguments;
+        };
+        QTest::addRow("method 0, term in days") << inDays(u"0"_qs, u"day"_qs) << u"--unit must be month"_qs;
+        QTest::addRow("method 2, term in 天") << inDays(u"2"_qs, u"天"_qs) << u"--unit must be month"_qs;
         QTest::addRow("missing rate") << with(u"--rate"_qs) << u"--rate"_qs;
         QTest::addRow("json with value") << (base() << u"--json=yes"_qs) << u"--json"_qs;
         QTest::addRow("single dash") << (base() << u"-j"_qs) << u"-j"_qs;
