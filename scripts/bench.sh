@@ -47,9 +47,24 @@ benchprog=$build/bench/corvalt-bench
 today=$(date +%F)
 next_month=$(date -d "$(date +%Y-%m-01) +1 month" +%F)
 year=${today%%-*}
+# The account the program uses, from its settings file (written by dbserver.sh as quoted INI
+# values: backslash and double quote escaped, a leading @ doubled).
+setting() {
+    local v
+    v=$(grep -m1 -E "^$1=" "$CORVALT_DB_CONFIG") || return 1
+    v=${v#*=}
+    if [[ $v == \"*\" ]]; then
+        v=${v:1:${#v}-2}
+        [[ $v == @@* ]] && v=${v:1}
+        v=$(printf '%s' "$v" | sed -e 's/\\\(.\)/\1/g')
+    fi
+    printf '%s' "$v"
+}
+db_user=$(setting uid)
+db_password=$(setting pwd)
 mariadb_client() {
-    MYSQL_PWD=${CORVALT_DB_PASSWORD:-qv4815062} mariadb --no-defaults --protocol=socket \
-        --socket="$home/run/mysqld.sock" -u"${CORVALT_DB_USER:-root}" --default-character-set=utf8mb4 \
+    MYSQL_PWD=$db_password mariadb --no-defaults --protocol=socket \
+        --socket="$home/run/mysqld.sock" -u"$db_user" --default-character-set=utf8mb4 \
         --quick --batch "$user" "$@"
 }
 

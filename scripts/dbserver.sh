@@ -10,8 +10,10 @@
 #
 # The folder is $CORVALT_HOME, by default ${XDG_DATA_HOME:-~/.local/share}/corvalt.
 # The server listens on a Unix socket in that folder only. The account comes from
-# CORVALT_DB_USER / CORVALT_DB_PASSWORD (defaults: root / qv4815062); an account other than
-# root is created, with every privilege, when the folder is first set up.
+# CORVALT_DB_USER / CORVALT_DB_PASSWORD, else from the settings file an earlier start wrote;
+# a new folder without them gets the account root with a random password of its own. An
+# account other than root is created, with every privilege, when the folder is first set up.
+# Only accounts at localhost are kept: the set-up's root accounts at other hosts are dropped.
 #
 # The installed program runs this same script from <prefix>/libexec/corvalt; it then takes the
 # template database and the driver description from <prefix>/share/corvalt. A package that a
@@ -27,8 +29,6 @@ else
 fi
 home=${CORVALT_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/corvalt}
 case $home in /*) ;; *) home=$PWD/$home ;; esac
-db_user=${CORVALT_DB_USER:-root}
-db_password=${CORVALT_DB_PASSWORD:-qv4815062}
 
 datadir=$home/mysql
 rundir=$home/run
@@ -38,6 +38,41 @@ logfile=$home/mysqld.err
 outfile=$home/mysqld.out
 odbcdir=$home/odbc
 settings=$home/database.ini
+
+# The password that versions before per-install passwords gave every new folder. It is only
+# tried on a folder set up by such a version whose settings file is gone, and then replaced.
+earlier_password=qv4815062
+
+# A value of the settings file as ini_value (below) wrote it; fails when the key is not there.
+setting() {
+    local line v
+    [ -f "$settings" ] || return 1
+    line=$(grep -m1 -E "^$1=" "$settings") || return 1
+    v=${line#*=}
+    if [[ $v == \"*\" ]]; then
+        v=${v:1:${#v}-2}
+        [[ $v == @@* ]] && v=${v:1}
+        v=$(printf '%s' "$v" | sed -e 's/\\\(.\)/\1/g')
+    fi
+    printf '%s' "$v"
+}
+
+# 24 letters, digits, '-' and '_' from the kernel's random source.
+random_password() { head -c 18 /dev/urandom | base64 | tr '+/' '-_'; }
+
+# The account: what the caller asks for, else what an earlier start wrote into the settings,
+# else root with a new random password (written into the settings before it is set, so that a
+# start that fails half-way is not left with a password nobody knows).
+new_password=0
+db_user=${CORVALT_DB_USER:-$(setting uid || echo root)}
+if [ -n "${CORVALT_DB_PASSWORD:-}" ]; then
+    db_password=$CORVALT_DB_PASSWORD
+elif [ "$(setting uid || true)" = "$db_user" ] && [ -n "$(setting pwd || true)" ]; then
+    db_password=$(setting pwd)
+else
+    db_password=$(random_password)
+    new_password=1
+fi
 
 # Debian keeps the server in /usr/sbin, which is not on an ordinary user's PATH.
 find_program() {
@@ -167,37 +202,44 @@ stop_if_idle() {
     return 0
 }
 
+# The account that sets the configured one up: root without a password on a fresh folder
+# (only this user reaches the socket, in a private folder), or root with the password of an
+# earlier version on a folder that version set up.
+admin_password=
+as_admin() { MYSQL_PWD=$admin_password client_as root "$@"; }
+
 # The password as its mysql_native_password hash, computed by the server from the password's
 # hexadecimal form: the password itself never appears in an SQL text, so no quote or backslash
 # in it can change the statement.
 password_hash() {
     local hex hash
     hex=$(printf '%s' "$db_password" | od -An -v -tx1 | tr -d ' \n')
-    hash=$(printf "select password(X'%s');\n" "$hex" | client_as root -N)
+    hash=$(printf "select password(X'%s');\n" "$hex" | as_admin -N)
     [[ $hash =~ ^\*[0-9A-F]{40}$ ]] || { echo "Could not hash the database password" >&2; exit 1; }
     echo "$hash"
 }
 
 set_account() {
     with_password </dev/null >/dev/null 2>&1 && return 0
-    # A fresh folder has root without a password (only this user reaches the socket, in a
-    # private folder): it sets the configured account up.
-    if ! client_as root </dev/null >/dev/null 2>&1; then
-        echo "The database account '$db_user' refuses the password in CORVALT_DB_PASSWORD:" >&2
-        echo "the folder $datadir was set up with another account or password." >&2
-        exit 1
+    if ! as_admin </dev/null >/dev/null 2>&1; then
+        admin_password=$earlier_password
+        if [ $new_password = 0 ] || ! as_admin </dev/null >/dev/null 2>&1; then
+            echo "The database account '$db_user' refuses the password in CORVALT_DB_PASSWORD" >&2
+            echo "or in $settings: the folder $datadir was set up with another account or password." >&2
+            exit 1
+        fi
     fi
     local hash
     hash=$(password_hash)
     if [ "$db_user" = root ]; then
-        client_as root <<SQL
+        as_admin <<SQL
 ALTER USER 'root'@'localhost' IDENTIFIED BY PASSWORD '$hash';
 FLUSH PRIVILEGES;
 SQL
     else
         # The program creates a database for every ledger user: the account needs everything.
         # root keeps only the system root's socket login, as on a Debian install.
-        client_as root <<SQL
+        as_admin <<SQL
 CREATE USER IF NOT EXISTS '$db_user'@'localhost';
 ALTER USER '$db_user'@'localhost' IDENTIFIED BY PASSWORD '$hash';
 GRANT ALL PRIVILEGES ON *.* TO '$db_user'@'localhost' WITH GRANT OPTION;
@@ -205,6 +247,20 @@ ALTER USER 'root'@'localhost' IDENTIFIED VIA unix_socket;
 FLUSH PRIVILEGES;
 SQL
     fi
+}
+
+# The set-up also makes root accounts at 127.0.0.1, ::1 and the machine's name, without a
+# password (older set-ups may add anonymous ones): only the localhost accounts are kept. The
+# names come quoted by the server itself; run at every start, so older folders lose them too.
+drop_other_accounts() {
+    with_password <<'SQL'
+SELECT group_concat(concat(quote(user), '@', quote(host))) INTO @others FROM mysql.user
+    WHERE is_role = 'N' AND (user = '' OR (user = 'root' AND host <> 'localhost'));
+SET @statement = if(@others IS NULL, 'DO 0', concat('DROP USER ', @others));
+PREPARE statement FROM @statement;
+EXECUTE statement;
+DEALLOCATE PREPARE statement;
+SQL
 }
 
 provision() { with_password <"$datafiles/schema.sql"; }
@@ -274,8 +330,14 @@ case "${1:-start}" in
     start)
         check_account
         mariadb=$(find_program mariadb mariadb-client-core)
+        if [ $new_password = 1 ] && [ ! -e "$settings" ]; then
+            mkdir -p "$home"
+            chmod 700 "$home"
+            write_settings
+        fi
         start_server
         set_account
+        drop_other_accounts
         provision
         register_driver
         write_settings

@@ -4,6 +4,7 @@
 #include "accounts/SecretStore.h"
 #include "accounts/ui/LoginWindow.h"
 #include "backup/AutoBackup.h"
+#include "backup/ui/BackupActions.h"
 #include "base/LoginState.h"
 #include "export/ui/ExportToExcel.h"
 #include "income/ui/CompanyWindow.h"
@@ -32,8 +33,12 @@ void showFirstWindow()
     openers.income = &IncomeWindow::open;
     openers.company = &CompanyWindow::open;
     openers.mainWindow = [] {
+        const QString user = loginState().CurrentUser;
+        // An automatic backup that the last end could not make is made before anything is
+        // written; a failed one is said once.
+        BackupActions::afterLogin(user);
         // What the session writes from here on is kept by the automatic backup at the end.
-        backup::sessionStarted(loginState().CurrentUser);
+        backup::sessionStarted(user);
         MainWindow::openAfterLogin();
     };
     toExcel::installListExport(); // 导出Excel of the list views; writes missing templates

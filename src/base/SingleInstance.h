@@ -14,6 +14,9 @@ public:
     ~SingleInstance();
     // False when another running copy holds the lock.
     bool acquired() const { return m_acquired; }
+    // A file in a folder only this user can write to: the session's runtime folder when it has
+    // one of its own, else the per-user data folder. Never a shared folder such as /tmp, where
+    // another user could put a file of that name first and keep the program from starting.
     static QString defaultLockPath();
 
 private:

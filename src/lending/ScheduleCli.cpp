@@ -153,6 +153,17 @@ CalcParseResult parseCalcArguments(const QStringList& arguments)
     terms.fixedDay = isWholeNumber(dayValue) ? dayValue.toInt() : 0;
     if (terms.fixedDay < 1 || terms.fixedDay > 31)
         return fail(u"--day must be a whole number from 1 to 31"_qs + got(dayValue));
+    // These methods run whole months and pay on the loan date's day, as the loan window fixes
+    // them: the schedule engine takes the periods from the day it is given, and another day or
+    // a term in days would split the principal over uneven periods.
+    const bool dayFromDate = terms.method == RepayMethod::MonthlyInterestByMonth
+        || terms.method == RepayMethod::EqualInstalments;
+    if (dayFromDate && terms.unit != TermUnit::Months)
+        return fail(u"--unit must be month for --method 0 and 2"_qs + got(unitValue));
+    if (dayFromDate && terms.fixedDay != terms.loanDate.day()) {
+        return fail(u"--day must be the loan date's day ("_qs + QString::number(terms.loanDate.day())
+                    + u") for --method 0 and 2"_qs + got(dayValue));
+    }
 
     terms.platform = values.value(u"platform"_qs);
     return result;
@@ -165,11 +176,13 @@ QString calcUsage()
            "                    [--json]\n"
            "\n"
            "Computes the repayment schedule of one loan.\n"
-           "  --unit    month (月) or day (天); terms run 1-60 months or 1-1825 days\n"
+           "  --unit    month (月) or day (天); terms run 1-60 months or 1-1825 days (methods 0\n"
+           "            and 2: months only)\n"
            "  --method  0 按月每月付息, 1 按日每月付息, 2 按月等额本息, 3 到期还本付息\n"
            "  --rate    annual interest rate in percent, 0-100\n"
            "  --fee     management fee in percent of the interest, 0-100 (default 0)\n"
-           "  --day     fixed repayment day of the month (default: the loan date's day)\n"
+           "  --day     fixed repayment day of the month (default: the loan date's day, which\n"
+           "            methods 0 and 2 always use)\n"
            "  --reward  extra reward; stored with a loan, not part of the schedule (default 0)\n"
            "  --json    print one JSON object instead of a table\n"
            "Invalid options exit with status 2.\n"_qs;

@@ -217,6 +217,16 @@ void MainWindow::buildStatusBar()
     row->addStretch();
     bar->addWidget(panels, 1);
 
+    // A failed last automatic backup stays in view until one is made again.
+    const BackupActions::FailureNotice backupNotice = BackupActions::automaticBackupNotice(loginState().CurrentUser);
+    if (!backupNotice.text.isEmpty()) {
+        QLabel* backupPanel = panel(QStringLiteral("PanelBackup"), 96, panels);
+        backupPanel->setText(backupNotice.text);
+        backupPanel->setToolTip(backupNotice.details);
+        backupPanel->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0);"));
+        row->insertWidget(row->count() - 1, backupPanel);
+    }
+
     m_companyPanel->setText(loginState().CompanyName);
     m_operatorPanel->setText(QStringLiteral("操作员： ") + loginState().OperatorName);
     new LockKeyPanels(numLock, capsLock, this);

@@ -48,6 +48,10 @@ private slots:
                             u"--method=3"_qs, u"--rate=0"_qs, u"--fee=100"_qs, u"--day=1"_qs,
                             u"--platform=a b=c"_qs}
             << 0.5 << 1825 << TermUnit::Days << 100.0 << 1 << u"a b=c"_qs;
+        QTest::addRow("method 2 with the date's day") << (with(u"--method"_qs, u"2"_qs) << u"--day"_qs << u"31"_qs)
+                                                      << 10000.0 << 3 << TermUnit::Months << 0.0 << 31 << QString();
+        QTest::addRow("method 1 with another day") << (base() << u"--day"_qs << u"20"_qs) << 10000.0 << 3
+                                                   << TermUnit::Months << 0.0 << 20 << QString();
         QTest::addRow("json first, trailing point")
             << (QStringList {u"--json"_qs} + base() << u"--fee"_qs << u"7."_qs) << 10000.0 << 3 << TermUnit::Months << 7.0 << 31 << QString();
     }
@@ -84,6 +88,18 @@ private slots:
         QTest::addRow("fee 100.5") << with(u"--fee"_qs, u"100.5"_qs) << u"--fee"_qs;
         QTest::addRow("reward three decimals") << with(u"--reward"_qs, u"0.001"_qs) << u"--reward"_qs;
         QTest::addRow("day 31.5") << with(u"--day"_qs, u"31.5"_qs) << u"--day"_qs;
+        // Methods 0 and 2 pay on the loan date's day, as the loan window fixes it.
+        QTest::addRow("method 0, another day") << (with(u"--method"_qs, u"0"_qs) << u"--day"_qs << u"20"_qs)
+                                               << u"--day must be the loan date's day (31)"_qs;
+        QTest::addRow("method 2, another day") << (with(u"--method"_qs, u"2"_qs) << u"--day=30"_qs)
+                                               << u"--day must be the loan date's day (31)"_qs;
+        const auto inDays = [](const QString& method, const QString& unit) {
+            QStringList arguments = with(u"--method"_qs, method);
+            arguments[arguments.indexOf(u"--unit"_qs) + 1] = unit;
+            return arguments;
+        };
+        QTest::addRow("method 0, term in days") << inDays(u"0"_qs, u"day"_qs) << u"--unit must be month"_qs;
+        QTest::addRow("method 2, term in 天") << inDays(u"2"_qs, u"天"_qs) << u"--unit must be month"_qs;
         QTest::addRow("missing rate") << with(u"--rate"_qs) << u"--rate"_qs;
         QTest::addRow("json with value") << (base() << u"--json=yes"_qs) << u"--json"_qs;
         QTest::addRow("single dash") << (base() << u"-j"_qs) << u"-j"_qs;

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,6 +93,27 @@ class TestDbServerScript : public QObject {
 
     static QString describe(const Run& r) { return u"exit %1\n%2%3"_qs.arg(r.exitCode).arg(r.out, r.err); }
 
+    // The account the folder's settings file names, as the program reads it.
+    static DatabaseSettings settingsOf(const QString& home)
+    {
+        const QByteArray saved = qgetenv("CORVALT_DB_CONFIG");
+        qputenv("CORVALT_DB_CONFIG", (home + u"/database.ini"_qs).toLocal8Bit());
+        const DatabaseSettings settings = DatabaseSettings::load();
+        qputenv("CORVALT_DB_CONFIG", saved);
+        return settings;
+    }
+
+    // An SQL text run on the folder's server by the account of its settings file.
+    Run sql(const QString& home, const QString& statements) const
+    {
+        const DatabaseSettings settings = settingsOf(home);
+        QProcessEnvironment withPassword = QProcessEnvironment::systemEnvironment();
+        withPassword.insert(u"MYSQL_PWD"_qs, settings.pwd);
+        return run({u"mariadb"_qs, u"--no-defaults"_qs, u"--socket="_qs + home + u"/run/mysqld.sock"_qs,
+                    u"-u"_qs + settings.uid, u"-N"_qs, u"-e"_qs, statements},
+                   withPassword);
+    }
+
     // The settings file read back by the program's own reader, and a connection made with it.
     static void checkProgramConnects(const QString& home, const QString& user, const QString& password)
     {
@@ -175,7 +198,7 @@ private slots:
         const QString h = home(u"plain"_qs);
         const Run started = script(h, u"start"_qs);
         QVERIFY2(started.exitCode == 0, qPrintable(describe(started)));
-        checkProgramConnects(h, u"root"_qs, u"qv4815062"_qs);
+        checkProgramConnects(h, u"root"_qs, settingsOf(h).pwd);
         if (QTest::currentTestFailed())
             return;
 
@@ -269,6 +292,76 @@ private slots:
         checkProgramConnects(h, u"corvalt_app"_qs, password);
 
         QVERIFY(script(h, u"stop"_qs).exitCode == 0);
+    }
+
+    void accountsOfANewAndAnEarlierFolder_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("firstPassword"); // CORVALT_DB_PASSWORD at the first start
+        QTest::addColumn<bool>("earlierAccounts");  // root at other hosts, as earlier starts left them
+        QTest::addColumn<bool>("settingsLost");     // database.ini gone before the second start
+        QTest::addColumn<bool>("keepsPassword");    // the second start keeps the first's password
+        QTest::addRow("new folder") << u"new"_qs << QString() << false << false << true;
+        // An earlier version wrote its one built-in password into every folder's settings.
+        QTest::addRow("earlier folder keeps its password") << u"earlier"_qs << u"qv4815062"_qs << false << false
+                                                           << true;
+        QTest::addRow("earlier folder loses root at other hosts") << u"hosts"_qs << u"qv4815062"_qs << true << false
+                                                                  << true;
+        QTest::addRow("earlier folder without its settings") << u"lost"_qs << u"qv4815062"_qs << false << true
+                                                             << false;
+    }
+    // A new folder gets a password of its own, an existing one keeps what its settings hold, and
+    // whatever the folder, only accounts at localhost are left (the set-up also makes root at
+    // 127.0.0.1, ::1 and the machine's name, without a password). Both starts run without
+    // CORVALT_DB_PASSWORD but the first start of a row that names one.
+    void accountsOfANewAndAnEarlierFolder()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, firstPassword);
+        QFETCH(bool, earlierAccounts);
+        QFETCH(bool, settingsLost);
+        QFETCH(bool, keepsPassword);
+        const QString h = home(u"accounts-"_qs + folder);
+        const auto stop = qScopeGuard([&] { script(h, u"stop"_qs); });
+        const QStringList env =
+            firstPassword.isEmpty() ? QStringList() : QStringList{u"CORVALT_DB_PASSWORD="_qs + firstPassword};
+        const Run first = script(h, u"start"_qs, env);
+        QVERIFY2(first.exitCode == 0, qPrintable(describe(first)));
+        const QString password = settingsOf(h).pwd;
+        if (firstPassword.isEmpty()) {
+            // Random, 24 characters the settings file and the ODBC texts carry as they are.
+            QVERIFY2(QRegularExpression(u"^[A-Za-z0-9_-]{24}$"_qs).match(password).hasMatch(),
+                     qPrintable(password));
+            QVERIFY(password != u"qv4815062"_qs);
+        } else {
+            QCOMPARE(password, firstPassword);
+        }
+        if (earlierAccounts) {
+            const Run made = sql(h, u"create user if not exists 'root'@'127.0.0.1'; "
+                                    "create user if not exists 'root'@'::1'; "
+                                    "create user if not exists 'root'@'"_qs
+                                     + QSysInfo::machineHostName() + u"'"_qs);
+            QVERIFY2(made.exitCode == 0, qPrintable(describe(made)));
+        }
+        if (settingsLost)
+            QVERIFY(QFile::remove(h + u"/database.ini"_qs));
+
+        const Run second = script(h, u"start"_qs);
+        QVERIFY2(second.exitCode == 0, qPrintable(describe(second)));
+        const QString now = settingsOf(h).pwd;
+        if (keepsPassword)
+            QCOMPARE(now, password);
+        else
+            QVERIFY2(now != password && now.size() == 24, qPrintable(now));
+        // Readable by its owner only, as the settings always were.
+        const QFileDevice::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile(h + u"/database.ini"_qs).permissions() & others, QFileDevice::Permissions());
+        const Run accounts = sql(h, u"select group_concat(concat(user, '@', host) order by user, host) "
+                                    "from mysql.user where is_role = 'N'"_qs);
+        QVERIFY2(accounts.exitCode == 0, qPrintable(describe(accounts)));
+        QCOMPARE(accounts.out.trimmed(), u"mariadb.sys@localhost,root@localhost"_qs);
+        checkProgramConnects(h, u"root"_qs, now);
     }
 
     void refusesAccountsTheProgramCouldNotUse_data()

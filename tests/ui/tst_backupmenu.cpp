@@ -40,6 +40,8 @@ private slots:
         ledgerkit::addAccount(user(), u"hash"_qs);
         ledgerkit::fillLedger(user());
         backup::setBackupsFolder(m_fixture->folder.filePath(u"backups"_qs));
+        backup::setAutomaticBackupStateFile(m_fixture->folder.filePath(u"autobackup-state.json"_qs));
+        loginState().CurrentUser = user();
         loginState().CompanyName = u"测试公司"_qs;
         m_main = new MainWindow;
         m_main->show();
@@ -55,6 +57,7 @@ private slots:
         }
         ledgerkit::removeAccount(user());
         backup::setBackupsFolder({});
+        backup::setAutomaticBackupStateFile({});
         m_db.reset();
         m_fixture.reset();
     }
@@ -148,6 +151,94 @@ private slots:
         BackupActions::backUpAtProgramEnd();
         qputenv("CORVALT_DB_CONFIG", settings);
         QCOMPARE(backup::automaticBackups(user()).size(), 1);
+    }
+
+    void failedAutomaticBackupIsToldAtTheNextLogin_data()
+    {
+        QTest::addColumn<QString>("fault");       // at the end: server (gone) or folder (cannot be made)
+        QTest::addColumn<bool>("mended");         // the fault is gone by the next start
+        QTest::addColumn<int>("madeAtLogin");     // automatic backups after the next login
+        QTest::addColumn<QStringList>("said");    // in the login's one message; {folder}: the failed folder
+        QTest::addColumn<bool>("panel");          // the status bar shows the failure
+        QTest::addColumn<int>("madeAtNextEnd");   // automatic backups after the next session's end
+        QTest::addRow("server gone at the end")
+            << u"server"_qs << true << 1
+            << QStringList{u"|自动备份|information"_qs, u"数据库服务器已经断开"_qs, u"无法连接数据库服务器"_qs,
+                           u"现在已经补做"_qs}
+            << false << 1;
+        QTest::addRow("backups folder cannot be made, still")
+            << u"folder"_qs << false << 0
+            << QStringList{u"|自动备份|warning"_qs, u"的自动备份没有完成"_qs, u"备份文件夹：{folder}"_qs} << true << 0;
+        QTest::addRow("backups folder mended before the next start")
+            << u"folder"_qs << true << 0
+            << QStringList{u"|自动备份|warning"_qs, u"的自动备份没有完成"_qs, u"备份文件夹：{folder}"_qs} << true << 1;
+    }
+    // Started from the desktop, nobody reads what the end writes to stderr: the next login
+    // says it once and the status bar as long as it lasts; a backup the gone server cost is
+    // made at that login, before the session writes anything.
+    void failedAutomaticBackupIsToldAtTheNextLogin()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, mended);
+        QFETCH(int, madeAtLogin);
+        QFETCH(QStringList, said);
+        QFETCH(bool, panel);
+        QFETCH(int, madeAtNextEnd);
+        const QString folder = backup::backupsFolder();
+        QFile blocker(m_fixture->folder.filePath(u"not-a-folder"_qs));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString failedFolder = fault == u"folder" ? blocker.fileName() + u"/backups"_qs : folder;
+
+        // A session that wrote ends with the fault.
+        backup::sessionStarted(user());
+        m_db->exec(u"update ptsz set 利率=9 where 平台名称='人人贷'"_qs);
+        const QByteArray settings = qgetenv("CORVALT_DB_CONFIG");
+        if (fault == u"server")
+            qputenv("CORVALT_DB_CONFIG", m_fixture->folder.filePath(u"missing.ini"_qs).toLocal8Bit());
+        else
+            backup::setBackupsFolder(failedFolder);
+        BackupActions::backUpAtProgramEnd();
+        qputenv("CORVALT_DB_CONFIG", settings);
+        QCOMPARE(prompts().count(), 0);
+        const QFile state(backup::automaticBackupStateFile());
+        QCOMPARE(state.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                 QFileDevice::Permissions());
+        if (mended)
+            backup::setBackupsFolder(folder);
+        kit::deleteAllWindows();
+
+        // The next login, before the main window opens.
+        BackupActions::afterLogin(user());
+        QCOMPARE(backup::automaticBackups(user()).size(), madeAtLogin);
+        QCOMPARE(prompts().count(), 1);
+        for (const QString& part : std::as_const(said)) {
+            const QString expected = QString(part).replace(u"{folder}"_qs, failedFolder);
+            QVERIFY2(prompts().summary()[0].contains(expected), qPrintable(prompts().summary()[0]));
+        }
+        auto* main = new MainWindow;
+        const auto* notice = main->findChild<QLabel*>(u"PanelBackup"_qs);
+        QCOMPARE(notice != nullptr, panel);
+        if (notice) {
+            QCOMPARE(notice->text(), u"自动备份未完成"_qs);
+            QVERIFY2(notice->toolTip().contains(failedFolder), qPrintable(notice->toolTip()));
+        }
+        delete main;
+
+        // Once: a second login says nothing more.
+        prompts().clear();
+        BackupActions::afterLogin(user());
+        QCOMPARE(prompts().count(), 0);
+
+        // A session that writes nothing still ends with the backup that is missing, and when
+        // that is made the notice goes.
+        backup::sessionStarted(user());
+        BackupActions::backUpAtProgramEnd();
+        QCOMPARE(backup::automaticBackups(user()).size(), madeAtNextEnd);
+        QCOMPARE(backup::automaticBackupFailure(user()).has_value(), madeAtNextEnd == 0);
+        // The same failure again is not said again.
+        BackupActions::afterLogin(user());
+        QCOMPARE(prompts().count(), 0);
     }
 };
 

@@ -22,6 +22,8 @@ namespace {
 
 const QString kBackupTitle = QStringLiteral("备份数据");
 const QString kRestoreTitle = QStringLiteral("恢复数据");
+const QString kAutomaticTitle = QStringLiteral("自动备份");
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
 // Offers the backups folder, or the folder itself when it cannot be made.
 QString suggestedBackupFile(const QString& user)
@@ -101,11 +103,72 @@ void backUpAtProgramEnd()
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* w : windows)
         w->hide();
-    const QString error = runBusy(nullptr, QStringLiteral("自动备份"), [&](const backup::Progress& progress) {
+    const QString error = runBusy(nullptr, kAutomaticTitle, [&](const backup::Progress& progress) {
         backup::makeAutomaticBackup(user, progress);
     });
-    if (!error.isEmpty())
-        TextOutput::write(stderr, QStringLiteral("Corvalt: 自动备份未完成：%1\n").arg(error));
+    if (error.isEmpty()) {
+        backup::recordAutomaticBackupMade(user);
+        return;
+    }
+    TextOutput::write(stderr, QStringLiteral("Corvalt: 自动备份未完成：%1\n").arg(error));
+    // Started from the desktop, nobody reads stderr: the next login says it, but not again
+    // when it is the same failure that a login has already shown.
+    const QString folder = backup::backupsFolder();
+    const std::optional<backup::AutomaticBackupFailure> before = backup::automaticBackupFailure(user);
+    const bool told = before && before->told && before->reason == error && before->folder == folder;
+    backup::recordAutomaticBackupFailed(user,
+                                        {QDateTime::currentDateTime(), error, folder, backup::serverIsGone(), told});
+}
+
+void afterLogin(const QString& user)
+{
+    std::optional<backup::AutomaticBackupFailure> failure = backup::automaticBackupFailure(user);
+    if (!failure)
+        return;
+    const QString when = failure->when.toString(kTimeFormat);
+    if (failure->serverGone) {
+        QString written;
+        const QString error = runBusy(nullptr, kAutomaticTitle, [&](const backup::Progress& progress) {
+            written = backup::makeAutomaticBackup(user, progress);
+        });
+        if (error.isEmpty()) {
+            backup::recordAutomaticBackupMade(user);
+            prompts().message(nullptr,
+                              QStringLiteral("上次退出程序时（%1）数据库服务器已经断开，自动备份没有完成：\n%2\n\n"
+                                             "这次自动备份现在已经补做：\n%3")
+                                  .arg(when, failure->reason, QDir::toNativeSeparators(written)),
+                              kAutomaticTitle, Prompts::Icon::Information);
+            return;
+        }
+        const backup::AutomaticBackupFailure again{QDateTime::currentDateTime(), error, backup::backupsFolder(),
+                                                   backup::serverIsGone(), true};
+        backup::recordAutomaticBackupFailed(user, again);
+        prompts().message(nullptr,
+                          QStringLiteral("上次退出程序时（%1）数据库服务器已经断开，自动备份没有完成。\n"
+                                         "现在补做这次备份也没有成功：\n%2\n\n备份文件夹：%3")
+                              .arg(when, error, QDir::toNativeSeparators(again.folder)),
+                          kAutomaticTitle, Prompts::Icon::Warning);
+        return;
+    }
+    if (failure->told)
+        return;
+    backup::markAutomaticBackupFailureTold(user);
+    prompts().message(nullptr,
+                      QStringLiteral("上次退出程序时（%1）的自动备份没有完成：\n%2\n\n备份文件夹：%3\n\n"
+                                     "问题解决之前，退出时的自动备份都会失败；可以用“用户管理 → 备份数据”另外备份。")
+                          .arg(when, failure->reason, QDir::toNativeSeparators(failure->folder)),
+                      kAutomaticTitle, Prompts::Icon::Warning);
+}
+
+FailureNotice automaticBackupNotice(const QString& user)
+{
+    const std::optional<backup::AutomaticBackupFailure> failure = backup::automaticBackupFailure(user);
+    if (!failure)
+        return {};
+    return {QStringLiteral("自动备份未完成"),
+            QStringLiteral("%1 的自动备份没有完成：\n%2\n\n备份文件夹：%3")
+                .arg(failure->when.toString(kTimeFormat), failure->reason,
+                     QDir::toNativeSeparators(failure->folder))};
 }
 
 } // namespace BackupActions

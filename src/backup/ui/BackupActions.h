@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QWidget;
 
 // The menu items 备份数据 and 恢复数据 of the logged-in user, and the automatic backup at the
@@ -15,8 +17,22 @@ void backUpLedger(QWidget* parent);
 // the caller shows it afresh.
 bool restoreLedger(QWidget* parent);
 
-// At the program's end: when the session changed the ledger, an automatic backup (the last 10
-// of the user are kept). A failure, such as a server that is gone, is written to stderr.
+// At the program's end: when the session changed the ledger, or the user's last automatic
+// backup failed, an automatic backup (the last 10 of the user are kept). A failure, such as a
+// server that is gone, is written to stderr and kept for the user's next login.
 void backUpAtProgramEnd();
+
+// After user logged in, before the main window opens: when the last automatic backup failed
+// because the server was gone, it is made now, before the session writes anything; a failure
+// is shown once (why, and the backups folder), at the first login after it.
+void afterLogin(const QString& user);
+
+// The status bar's words for a failed last automatic backup of user: a short text and the
+// whole story for its tooltip; both empty when there is none.
+struct FailureNotice {
+    QString text;
+    QString details;
+};
+FailureNotice automaticBackupNotice(const QString& user);
 
 } // namespace BackupActions
