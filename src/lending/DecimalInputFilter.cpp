@@ -2,6 +2,8 @@
 
 #include "base/NumberText.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <utility>
 
@@ -181,12 +183,25 @@ InputText DecimalInputFilter::runSteps(InputText s, int depth) const
     if (m_member.oneWhenZeroForEqualInstalments && m_isEqualInstalments && value() == 0 && m_isEqualInstalments())
         assign(u"1"_qs);
 
-    // "-0" is the one text whose plain form differs but must stay: it is the way to start a
-    // negative amount, since a lone "-" reads as 0.
-    if (m_member.normalisesToPlain && s.text != u"-0")
-        assign(NumberText::plain(value()));
+    if (m_member.normalisesToPlain) {
+        // A point after the sign gets its zero, as a leading point does.
+        if (s.text.startsWith(u"-."_qs))
+            assign(u"-0."_qs + s.text.mid(2));
+        // Stray signs and zeros after the sign go; a number still being typed stays as it is.
+        if (!isTypedNumber(s.text))
+            assign(NumberText::plain(value()));
+    }
 
     return s;
+}
+
+bool DecimalInputFilter::isTypedNumber(const QString& text)
+{
+    // What typing from the left passes through: a lone "-", "-0", "12.", "1.0", "-0.50". Its
+    // value is what it shows, and the leaving rule writes it plainly; normalising it on the way
+    // would drop the point or the zero that the next digit needs ("1." + "5" would be "15").
+    static const QRegularExpression shape(u"^-?(0|[1-9][0-9]*)(\\.[0-9]{0,2})?$"_qs);
+    return text == u"-"_qs || shape.match(text).hasMatch();
 }
 
 std::optional<InputText> DecimalInputFilter::afterLeaving(const InputText& state) const

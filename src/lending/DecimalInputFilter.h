@@ -65,7 +65,7 @@ InputText insertKey(const InputText& state, QChar key);
 // The money, rate and fee fields of the windows. Each has its own length limit and steps on top
 // of the common ones.
 enum class DecimalField {
-    LoanAmount,   // loan window txtZGXM: sign allowed, normalised to its plain value
+    LoanAmount,   // loan window txtZGXM: sign allowed, stray signs and zeros normalised away
     LoanRate,     // loan window txtZW: percent, at most 100, not 0 with equal instalments
     LoanFee,      // loan window Text3: percent, at most 100
     LoanReward,   // loan window Text2
@@ -83,7 +83,7 @@ struct DecimalMember {
     bool leadingPointDropsRest = false;  // ".xyz" becomes "0." before the common steps
     bool dividesAbove100 = false;        // a value above 100 is divided by 10, again and again
     bool oneWhenZeroForEqualInstalments = false;
-    bool normalisesToPlain = false;      // the text is kept as its value's plain form, except "-0"
+    bool normalisesToPlain = false;      // a text that typing could not have made becomes its value's plain form
     bool refreshesPreview = false;
     bool formatsOnLeaving = true;        // rounded to cents and written plainly when left
 
@@ -112,6 +112,8 @@ public:
 
 private:
     InputText runSteps(InputText state, int depth) const;
+    // Whether text is a signed number as typing from the left makes it, possibly unfinished.
+    static bool isTypedNumber(const QString& text);
     bool isKeyCharacter(QChar c) const;
 
     DecimalMember m_member;

@@ -152,6 +152,74 @@ BalanceRefund refundOf(int loanId, bool lock)
 
 } // namespace
 
+namespace {
+
+LoanTerms readTerms(const Recordset& rs)
+{
+    LoanTerms t;
+    t.platform = rs.text(QStringLiteral("平台名称"));
+    t.amount = rs.number(QStringLiteral("借出金额"));
+    t.loanDate = NumberText::parseDate(rs.text(QStringLiteral("借出日期")));
+    const QString term = rs.text(QStringLiteral("借出期限"));
+    t.unit = term.endsWith(u'月') ? TermUnit::Months : TermUnit::Days;
+    t.term = int(NumberText::leadingNumber(term));
+    t.method = repayMethodFromNumber(int(rs.number(QStringLiteral("还款方式"))));
+    t.rate = rs.number(QStringLiteral("利率"));
+    t.fee = rs.number(QStringLiteral("管理费"));
+    t.fixedDay = int(rs.number(QStringLiteral("固定还款日")));
+    t.reward = rs.number(QStringLiteral("奖励金额"));
+    return t;
+}
+
+// Everything the user enters for a loan, as the table keeps it (amounts, rate and fee in cents).
+QStringList storedForm(const LoanTerms& t)
+{
+    return {t.platform,
+            NumberText::amount(t.amount),
+            NumberText::dateText(t.loanDate),
+            termText(t.term, t.unit),
+            QString::number(t.method ? int(*t.method) : 0),
+            NumberText::amount(t.rate),
+            NumberText::amount(t.fee),
+            QString::number(t.fixedDay),
+            NumberText::amount(t.reward)};
+}
+
+// Modify mode, inside SaveLoan's transaction. The loan is locked first, as 确定回款 and 债权转让
+// lock it before its instalments.
+SaveResult modifyLoan(int loanId, const LoanTerms& terms, const QList<ScheduleRow>& rows,
+                      const QList<std::pair<QString, QVariant>>& columns)
+{
+    SaveResult result;
+    result.loanId = loanId;
+    OpenReadOnly(QStringLiteral("select * from jcxq where jlid=? for update"), {loanId});
+    if (SharedRecordset().eof()) {
+        // Rows left by a loan that no longer exists belong to nothing: they go.
+        ExecuteStatement(QStringLiteral("delete from dsmx where jgid=?"), {loanId});
+        result.outcome = SaveOutcome::LoanMissing;
+        return result;
+    }
+    // Rewriting the same terms would still reset the instalments' states and fixed interest.
+    if (storedForm(readTerms(SharedRecordset())) == storedForm(terms)) {
+        result.outcome = SaveOutcome::Unchanged;
+        return result;
+    }
+    // Every term shapes the schedule that received money was counted against, except the
+    // reward, which went into the platform balance when the loan was added: none may change.
+    OpenReadOnly(QStringLiteral("select count(*) from dsmx where jgid=? and 是否还款 in ('是','转') for update"),
+                 {loanId});
+    if (SharedRecordset().number(0) > 0) {
+        result.outcome = SaveOutcome::TermsLocked;
+        return result;
+    }
+    updateLoan(loanId, columns);
+    ExecuteStatement(QStringLiteral("delete from dsmx where jgid=?"), {loanId});
+    writeInstalments(loanId, terms, rows);
+    return result;
+}
+
+} // namespace
+
 SaveResult SaveLoan(const LoanTerms& terms, const QList<ScheduleRow>& rows, SaveMode mode, int editLoanId)
 {
     if (rows.isEmpty())
@@ -165,14 +233,7 @@ SaveResult SaveLoan(const LoanTerms& terms, const QList<ScheduleRow>& rows, Save
         writeInstalments(result.loanId, terms, rows);
         takeFromPlatformBalance(result.loanId, terms);
     } else {
-        const bool exists = updateLoan(editLoanId, columns);
-        // Rows left by a loan that no longer exists belong to nothing: they go too.
-        ExecuteStatement(QStringLiteral("delete from dsmx where jgid=?"), {editLoanId});
-        result.loanId = editLoanId;
-        if (exists)
-            writeInstalments(editLoanId, terms, rows);
-        else
-            result.outcome = SaveOutcome::LoanMissing;
+        result = modifyLoan(editLoanId, terms, rows, columns);
     }
     transaction.commit();
     return result;
@@ -213,21 +274,7 @@ std::optional<StoredLoan> LoadLoan(int loanId)
     const Recordset& rs = SharedRecordset();
     if (rs.eof())
         return std::nullopt;
-    StoredLoan loan;
-    loan.id = loanId;
-    LoanTerms& t = loan.terms;
-    t.platform = rs.text(QStringLiteral("平台名称"));
-    t.amount = rs.number(QStringLiteral("借出金额"));
-    t.loanDate = NumberText::parseDate(rs.text(QStringLiteral("借出日期")));
-    const QString term = rs.text(QStringLiteral("借出期限"));
-    t.unit = term.endsWith(u'月') ? TermUnit::Months : TermUnit::Days;
-    t.term = int(NumberText::leadingNumber(term));
-    t.method = repayMethodFromNumber(int(rs.number(QStringLiteral("还款方式"))));
-    t.rate = rs.number(QStringLiteral("利率"));
-    t.fee = rs.number(QStringLiteral("管理费"));
-    t.fixedDay = int(rs.number(QStringLiteral("固定还款日")));
-    t.reward = rs.number(QStringLiteral("奖励金额"));
-    return loan;
+    return StoredLoan{loanId, readTerms(rs)};
 }
 
 } // namespace LoanStore

@@ -14,6 +14,8 @@ enum class SaveMode { Add, Modify };
 enum class SaveOutcome {
     Saved,
     LoanMissing, // modify mode: the loan no longer exists; no instalment rows were written
+    Unchanged,   // modify mode: the loan already has these terms; nothing was written
+    TermsLocked, // modify mode: money came in on the loan, whose terms therefore stay; nothing was written
 };
 
 struct SaveResult {
@@ -24,8 +26,12 @@ struct SaveResult {
 // Writes the loan and exactly the given rows (the rows the user saw, not recomputed).
 // Add mode also takes the amount from the platform's available balance and adds the reward
 // (an amount below 0 leaves the balance alone; the balance never goes below the reward).
-// Modify mode overwrites the loan, returns its received totals to 0 and replaces all its
-// instalment rows, whatever their state; the platform balance is not touched.
+// Modify mode writes nothing when the stored loan has the same terms (Unchanged), nor when
+// any of its instalments was received or transferred (TermsLocked): what came in was counted
+// against that schedule, in the loan's totals and in the platform balance, and the reward was
+// credited to that balance. Otherwise it overwrites the loan and replaces all its instalment
+// rows; the platform balance is not touched. The loan is locked before it is judged, so a
+// receipt from another copy of the program is either seen or waits for the save.
 SaveResult SaveLoan(const LoanTerms& terms, const QList<ScheduleRow>& rows, SaveMode mode, int editLoanId);
 
 // What saving the loan took from its platform's available balance and deleting it may give
@@ -45,8 +51,8 @@ BalanceRefund RefundOnDelete(int loanId);
 // rows as they are then) to the platform's 可用余额, in the same transaction.
 bool DeleteLoan(int loanId, bool giveBack = false);
 
-// Whether the loan has instalments already received ("是") or transferred ("转"), which a
-// modification would discard.
+// Whether the loan has instalments already received ("是") or transferred ("转"): then its
+// terms can no longer be changed (SaveOutcome::TermsLocked).
 bool HasCollectionHistory(int loanId);
 
 // A stored loan as the loan window shows it again.

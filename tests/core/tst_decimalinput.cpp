@@ -78,14 +78,16 @@ private slots:
         row("150 into the platform fee", F::PlatformFee, u"0"_qs, 0, 1, u"150"_qs, u"15"_qs, 2);
         row("999 into the rate", F::LoanRate, u"0"_qs, 0, 1, u"999"_qs, u"99.9"_qs, 4);
         row("150 into the reward", F::LoanReward, u"0"_qs, 0, 1, u"150"_qs, u"150"_qs, 3);
-        row("amount point after digits vanishes", F::LoanAmount, u"12"_qs, 2, 0, u"."_qs, u"12"_qs, 2);
-        row("amount point after zero vanishes", F::LoanAmount, u"0"_qs, 1, 0, u"."_qs, u"0"_qs, 1);
+        row("amount point after digits stays", F::LoanAmount, u"12"_qs, 2, 0, u"."_qs, u"12."_qs, 3);
+        row("amount point after zero stays", F::LoanAmount, u"0"_qs, 1, 0, u"."_qs, u"0."_qs, 2);
         row("amount point between digits", F::LoanAmount, u"125"_qs, 2, 0, u"."_qs, u"12.5"_qs, 3);
         row("amount minus before zero stays", F::LoanAmount, u"0"_qs, 0, 0, u"-"_qs, u"-0"_qs, 1);
         row("amount digit after the minus keeps the zero", F::LoanAmount, u"0"_qs, 0, 0, u"-5"_qs, u"-50"_qs, 2);
         row("amount negative completed", F::LoanAmount, u"-0"_qs, 2, 0, u"5000"_qs, u"-5000"_qs, 5);
-        row("amount minus after zero", F::LoanAmount, u"0"_qs, 1, 0, u"-"_qs, u"0"_qs, 1);
-        row("amount lone minus reads as zero", F::LoanAmount, u"10000"_qs, 0, 5, u"-"_qs, u"0"_qs, 1);
+        row("amount minus after zero replaces it", F::LoanAmount, u"0"_qs, 1, 0, u"-"_qs, u"-"_qs, 1);
+        row("amount lone minus stays", F::LoanAmount, u"10000"_qs, 0, 5, u"-"_qs, u"-"_qs, 1);
+        row("amount minus then point", F::LoanAmount, u"10000"_qs, 0, 5, u"-."_qs, u"-0."_qs, 3);
+        row("amount zero after the minus goes", F::LoanAmount, u"10000"_qs, 0, 5, u"-05"_qs, u"-5"_qs, 2);
         row("reward refuses minus", F::LoanReward, u"12"_qs, 0, 0, u"-"_qs, u"12"_qs, 0);
         row("letters and signs refused", F::LoanReward, u"12"_qs, 2, 0, u"a+e, "_qs, u"12"_qs, 2);
         row("fullwidth digit refused", F::LoanReward, u"12"_qs, 2, 0, u"５"_qs, u"12"_qs, 2);
@@ -112,6 +114,41 @@ private slots:
         const InputText out = filter.typeKeys(at(start, caret, selection), keys);
         QCOMPARE(out.text, text);
         QCOMPARE(out.caret, caretAfter);
+    }
+
+    // Numbers typed from the left into a field that starts from its default text, selected: every
+    // field of the family ends with what was typed, whatever its own steps.
+    void typingOrder_data()
+    {
+        QTest::addColumn<DecimalField>("field");
+        QTest::addColumn<QString>("keys");
+
+        const QStringList everyField{u"8.88"_qs, u"0.5"_qs, u"1.05"_qs, u"12.5"_qs, u"0.07"_qs};
+        const QStringList moneyFields{u"1234.5"_qs, u"100.1"_qs, u"90"_qs};
+        for (const DecimalField field : AllFields) {
+            const DecimalMember member = DecimalMember::of(field);
+            QStringList numbers = everyField;
+            if (!member.dividesAbove100)
+                numbers += moneyFields;
+            if (member.acceptsMinus)
+                numbers += QStringList{u"-1234.5"_qs, u"-0.5"_qs, u"-8"_qs};
+            for (const QString& keys : std::as_const(numbers))
+                QTest::addRow("field %d: %s", int(field), qPrintable(keys)) << field << keys;
+        }
+    }
+    void typingOrder()
+    {
+        QFETCH(DecimalField, field);
+        QFETCH(QString, keys);
+
+        const DecimalInputFilter filter(field, [] { return false; });
+        const QString start = filter.member().defaultText;
+        const InputText out = filter.typeKeys(at(start, 0, int(start.size())), keys);
+        QCOMPARE(out.text, keys);
+        QCOMPARE(out.caret, int(keys.size()));
+        // Leaving writes the same value plainly.
+        if (const std::optional<InputText> left = filter.afterLeaving(out))
+            QCOMPARE(NumberText::leadingNumber(left->text), keys.toDouble());
     }
 
     // A text arriving as one change (assigned by a window, or pasted).
@@ -146,16 +183,19 @@ private slots:
         row("rate zero with equal instalments", F::LoanRate, u"0"_qs, 1, u"1"_qs, 1, true);
         row("rate empty with equal instalments", F::LoanRate, QString(), 0, u"1"_qs, 1, true);
         row("rate leading point drops the rest", F::LoanRate, u".75"_qs, 3, u"0."_qs, 2);
-        row("amount trailing point", F::LoanAmount, u"12."_qs, 3, u"12"_qs, 2);
+        row("amount trailing point", F::LoanAmount, u"12."_qs, 3, u"12."_qs, 3);
         row("amount minus zero kept", F::LoanAmount, u"-0"_qs, 2, u"-0"_qs, 2);
         row("amount minus zero zero", F::LoanAmount, u"-00"_qs, 3, u"0"_qs, 1);
-        row("amount lone minus", F::LoanAmount, u"-"_qs, 1, u"0"_qs, 1);
+        row("amount lone minus", F::LoanAmount, u"-"_qs, 1, u"-"_qs, 1);
+        row("amount minus zero point", F::LoanAmount, u"-0."_qs, 3, u"-0."_qs, 3);
+        row("amount minus and leading zeros", F::LoanAmount, u"-007"_qs, 4, u"-7"_qs, 2);
         row("amount stray minus", F::LoanAmount, u"1-2"_qs, 3, u"1"_qs, 1);
         row("amount double minus", F::LoanAmount, u"--5"_qs, 3, u"0"_qs, 1);
-        row("amount zero then minus", F::LoanAmount, u"0-"_qs, 2, u"0"_qs, 1);
-        row("amount stored value", F::LoanAmount, u"10000.00"_qs, 8, u"10000"_qs, 5);
+        row("amount zero then minus", F::LoanAmount, u"0-"_qs, 2, u"-"_qs, 1);
+        // Zeros behind the point are typed on the way to "1.05": they stay until the field is left.
+        row("amount stored value", F::LoanAmount, u"10000.00"_qs, 8, u"10000.00"_qs, 8);
         row("amount negative leading point", F::LoanAmount, u"-.5"_qs, 3, u"-0.5"_qs, 4);
-        row("amount trailing zeros", F::LoanAmount, u"0.50"_qs, 4, u"0.5"_qs, 3);
+        row("amount trailing zeros", F::LoanAmount, u"0.50"_qs, 4, u"0.50"_qs, 4);
         row("amount longer than typing allows", F::LoanAmount, u"123456789.12"_qs, 12, u"123456789.12"_qs, 12);
     }
     void change()
@@ -186,6 +226,9 @@ private slots:
         QTest::addRow("trailing zero") << F::PlatformRate << false << u"0.50"_qs << u"0.5"_qs;
         QTest::addRow("whole amount") << F::LoanAmount << false << u"10000"_qs << u"10000"_qs;
         QTest::addRow("amount minus zero") << F::LoanAmount << false << u"-0"_qs << u"0"_qs;
+        QTest::addRow("amount lone minus") << F::LoanAmount << false << u"-"_qs << u"0"_qs;
+        QTest::addRow("amount trailing point") << F::LoanAmount << false << u"1234."_qs << u"1234"_qs;
+        QTest::addRow("amount trailing zeros") << F::LoanAmount << false << u"-0.50"_qs << u"-0.5"_qs;
         QTest::addRow("negative amount") << F::LoanAmount << false << u"-5000"_qs << u"-5000"_qs;
         QTest::addRow("rounds to cents") << F::LoanReward << false << u"0.125"_qs << u"0.13"_qs;
         QTest::addRow("letters read as zero") << F::LoanFee << false << u"abc"_qs << u"0"_qs;

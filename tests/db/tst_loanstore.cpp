@@ -157,8 +157,8 @@ private slots:
         TestDatabase db;
         db.exec(u"insert into ptsz (平台名称, 网址, 可用余额) values ('人人贷', 'x', 20000)"_qs);
         const int id = save(monthlyLoan(10000, 50));
-        db.exec(u"update dsmx set 是否还款='是' where 期号='1/3'"_qs);
-        db.exec(u"update jcxq set 已收利息=100"_qs);
+        // 修改利息 on an open instalment: the new schedule replaces it.
+        db.exec(u"update dsmx set 利息=80, 待收=80 where 期号='1/3'"_qs);
         LoanTerms changed = monthlyLoan(5000);
         changed.term = 2;
         const SaveResult r = SaveLoan(changed, ComputeSchedule(changed).rows, SaveMode::Modify, id);
@@ -168,6 +168,120 @@ private slots:
         QCOMPARE(db.rows(u"select 期号, 是否还款 from dsmx order by gjid"_qs),
                  QStringList({u"1/2|否"_qs, u"2/2|否"_qs}));
         QCOMPARE(db.scalar(u"select 可用余额 from ptsz"_qs), u"10050.00"_qs);
+    }
+
+    // A change is written only when there is one, and only while nothing has come in on the
+    // loan: what came in was counted against its schedule, in the loan's totals and in the
+    // platform balance, and the reward went into that balance when the loan was added.
+    void modifyWritesOnlyWhatMayChange_data()
+    {
+        QTest::addColumn<QString>("history"); // state given to instalment 1/3, "" for none
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<SaveOutcome>("outcome");
+        const QStringList changes{u"amount"_qs, u"date"_qs, u"term"_qs,     u"unit"_qs,     u"method"_qs,
+                                  u"rate"_qs,   u"fee"_qs,  u"fixedDay"_qs, u"platform"_qs, u"reward"_qs};
+        QTest::addRow("nothing, no history") << QString() << QString() << SaveOutcome::Unchanged;
+        QTest::addRow("nothing, received") << u"是"_qs << QString() << SaveOutcome::Unchanged;
+        QTest::addRow("nothing, transferred") << u"转"_qs << QString() << SaveOutcome::Unchanged;
+        for (const QString& change : changes) {
+            QTest::addRow("%s, no history", qPrintable(change)) << QString() << change << SaveOutcome::Saved;
+            QTest::addRow("%s, received", qPrintable(change)) << u"是"_qs << change << SaveOutcome::TermsLocked;
+        }
+        QTest::addRow("amount, transferred") << u"转"_qs << u"amount"_qs << SaveOutcome::TermsLocked;
+    }
+    void modifyWritesOnlyWhatMayChange()
+    {
+        QFETCH(QString, history);
+        QFETCH(QString, change);
+        QFETCH(SaveOutcome, outcome);
+        TestDatabase db;
+        db.exec(u"insert into ptsz (平台名称, 网址, 可用余额) values ('人人贷', 'x', 20000), ('宜人贷', 'y', 0)"_qs);
+        const LoanTerms stored = monthlyLoan(10000, 50);
+        const int id = save(stored);
+        // As 确定回款 (or 债权转让) and 修改利息 leave a loan.
+        if (!history.isEmpty()) {
+            db.exec(u"update dsmx set 是否还款=? where 期号='1/3'"_qs, {history});
+            db.exec(u"update jcxq set 已收利息=100"_qs);
+            db.exec(u"update ptsz set 可用余额=可用余额+100 where 平台名称='人人贷'"_qs);
+        }
+        db.exec(u"update dsmx set 利息=80, 待收=80 where 期号='2/3'"_qs);
+
+        LoanTerms t = stored;
+        if (change == u"amount")
+            t.amount = 10000.01;
+        else if (change == u"date")
+            t.loanDate = t.loanDate.addDays(1);
+        else if (change == u"term")
+            t.term = 4;
+        else if (change == u"unit")
+            t.unit = TermUnit::Days;
+        else if (change == u"method")
+            t.method = RepayMethod::PayAtMaturity;
+        else if (change == u"rate")
+            t.rate = 12.01;
+        else if (change == u"fee")
+            t.fee = 0.5;
+        else if (change == u"fixedDay")
+            t.fixedDay = 16;
+        else if (change == u"platform")
+            t.platform = u"宜人贷"_qs;
+        else if (change == u"reward")
+            t.reward = 60;
+        // Texts as a window reads them back: "12" for 12.00, "10000" for 10000.00.
+        const QStringList tables{u"jcxq"_qs, u"dsmx"_qs, u"ptsz"_qs};
+        QStringList before;
+        for (const QString& table : tables)
+            before << db.rows(u"select * from %1 order by 1"_qs.arg(table));
+
+        const SaveResult r = SaveLoan(t, ComputeSchedule(t).rows, SaveMode::Modify, id);
+        QCOMPARE(r.outcome, outcome);
+        QCOMPARE(r.loanId, id);
+        QStringList after;
+        for (const QString& table : tables)
+            after << db.rows(u"select * from %1 order by 1"_qs.arg(table));
+        if (outcome != SaveOutcome::Saved) {
+            QCOMPARE(after, before);
+            return;
+        }
+        QCOMPARE(LoadLoan(id)->terms.amount, t.amount);
+        QCOMPARE(db.scalar(u"select count(*) from dsmx where 利息=80"_qs), u"0"_qs);
+        QCOMPARE(db.scalar(u"select sum(可用余额) from ptsz"_qs), u"10050.00"_qs);
+    }
+
+    // A receipt confirmed by another copy of the program while the loan is being changed: the
+    // change waits for the loan, sees the receipt, and refuses.
+    void modifyWaitsForAConcurrentReceipt()
+    {
+        TestDatabase db;
+        const int id = save(monthlyLoan(10000));
+        const QString connectionText = conn::connectionText(conn::ConnectionKind::Server) + u";database="_qs + db.name();
+        std::promise<void> locked;
+        std::thread other([&] {
+            odbc::Connection c;
+            c.open(connectionText, odbc::Connection::Encoding::Utf8);
+            c.setAutoCommit(false);
+            c.execute(u"select * from jcxq where jlid=? for update"_qs, {id});
+            c.execute(u"update dsmx set 是否还款='是' where jgid=? and 期号='1/3'"_qs, {id});
+            c.execute(u"update jcxq set 已收利息=100 where jlid=?"_qs, {id});
+            locked.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            c.commit();
+            c.close();
+        });
+        locked.get_future().wait();
+        LoanTerms changed = monthlyLoan(5000);
+        SaveResult r;
+        try {
+            r = SaveLoan(changed, ComputeSchedule(changed).rows, SaveMode::Modify, id);
+        } catch (...) {
+            other.join();
+            throw;
+        }
+        other.join();
+        QCOMPARE(r.outcome, SaveOutcome::TermsLocked);
+        QCOMPARE(db.rows(u"select 借出金额, 已收利息 from jcxq"_qs), QStringList(u"10000.00|100.00"_qs));
+        QCOMPARE(db.rows(u"select 期号, 是否还款 from dsmx order by gjid"_qs),
+                 QStringList({u"1/3|是"_qs, u"2/3|否"_qs, u"3/3|否"_qs}));
     }
 
     void modifyOfAVanishedLoanWritesNoInstalments()

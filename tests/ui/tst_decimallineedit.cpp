@@ -50,7 +50,7 @@ private slots:
         row("letter refused", F::LoanFee, u"5"_qs, false, u"x"_qs, u"5"_qs, true, false);
         row("second point refused", F::PlatformRate, u"1.5"_qs, false, u"."_qs, u"1.5"_qs, true, false);
         row("rate zero with equal instalments", F::LoanRate, u"12"_qs, true, u"0"_qs, u"1"_qs, false, true, true);
-        row("amount point after digits", F::LoanAmount, u"12"_qs, false, u"."_qs, u"12"_qs, false, true);
+        row("amount point after digits", F::LoanAmount, u"12"_qs, false, u"."_qs, u"12."_qs, false, true);
         row("amount stops at ten characters", F::LoanAmount, u"1"_qs, true, u"123456789012"_qs, u"1234567890"_qs,
             false, true);
         row("reward cut at two decimals", F::LoanReward, u"0"_qs, true, u"12.345"_qs, u"12.34"_qs, false, false);
@@ -157,6 +157,37 @@ private slots:
         QTest::keyClick(m_edit, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(m_edit->text(), text);
         QCOMPARE(m_edit->cursorPosition(), int(text.size()));
+    }
+
+    // A field deleted while it has the focus, alone or with the part of the window that holds
+    // it: ~QWidget sends the field a last focus-out when its QLineEdit part is already gone,
+    // and no rule may run on what is left of it.
+    void aFieldGoingAwayIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("withItsBox");
+        QTest::addRow("the field is deleted") << false;
+        QTest::addRow("the box holding it is deleted") << true;
+    }
+    void aFieldGoingAwayIsLeftAlone()
+    {
+        QFETCH(bool, withItsBox);
+        auto* box = new QWidget(m_window.get());
+        auto* field = new QLineEdit(box);
+        box->show();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        InputRulesAdapter* adapter = attachDecimalFilter(field, DecimalField::LoanRate);
+        int changes = 0;
+        connect(adapter, &InputRulesAdapter::changed, this, [&changes] { ++changes; });
+        QTest::keyClicks(field, u"12."_qs);
+        QCOMPARE(field->text(), u"12."_qs);
+        changes = 0;
+        if (withItsBox)
+            delete box;
+        else
+            delete field;
+        // Leaving would have made "12." into "12" and asked for a refresh.
+        QCOMPARE(changes, 0);
     }
 
     void term()

@@ -11,6 +11,7 @@
 
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -192,16 +193,57 @@ private slots:
         QCOMPARE(preview(), before);
     }
 
-    void anAmountOfZeroIsRefused()
+    void anAmountOfZeroOrLessIsRefused_data()
     {
-        seedPlatform(u"人人贷"_qs);
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("message");
+        const QString missing = u"message|请填写借出金额！|提示|warning"_qs;
+        const QString negative = u"message|借出金额必须大于0！|提示|warning"_qs;
+        QTest::addRow("0") << u"0"_qs << missing;
+        QTest::addRow("0.00") << u"0.00"_qs << missing;
+        QTest::addRow("a lone minus") << u"-"_qs << missing;
+        QTest::addRow("-5000") << u"-5000"_qs << negative;
+        QTest::addRow("-0.5") << u"-0.5"_qs << negative;
+    }
+    void anAmountOfZeroOrLessIsRefused()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, message);
+        seedPlatform(u"人人贷"_qs, 0, u"12"_qs, u"0"_qs, u"3000"_qs);
         openWindow();
-        typeOver(edit("txtZGXM"), u"0"_qs);
+        typeOver(edit("txtZGXM"), keys);
         QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
-        QCOMPARE(m_prompts->summary(), QStringList(u"message|请填写借出金额！|提示|warning"_qs));
+        QCOMPARE(m_prompts->summary(), QStringList(message));
         QCOMPARE(QApplication::focusWidget(), edit(u"txtZGXM"_qs));
         QCOMPARE(m_db->scalar(u"select count(*) from jcxq"_qs), u"0"_qs);
         QCOMPARE(m_db->scalar(u"select count(*) from dsmx"_qs), u"0"_qs);
+        QCOMPARE(m_db->scalar(u"select 可用余额 from ptsz"_qs), u"3000.00"_qs);
+    }
+
+    // Digits, a point and digits, typed as anyone types a number: the loan is saved with it.
+    void anAmountTypedAsUsualIsSavedAsTyped_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("stored");
+        QTest::addRow("1234.5") << u"1234.5"_qs << u"1234.50"_qs;
+        QTest::addRow("8.88") << u"8.88"_qs << u"8.88"_qs;
+        QTest::addRow("0.5") << u"0.5"_qs << u"0.50"_qs;
+        QTest::addRow("1.05") << u"1.05"_qs << u"1.05"_qs;
+        QTest::addRow("20000") << u"20000"_qs << u"20000.00"_qs;
+    }
+    void anAmountTypedAsUsualIsSavedAsTyped()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, stored);
+        seedPlatform(u"人人贷"_qs);
+        openWindow();
+        choose(combo("Combo2"), AtMaturity);
+        typeOver(edit("txtZGXM"), keys);
+        QCOMPARE(text("txtZGXM"), keys);
+        QCOMPARE(list()->topLevelItem(0)->text(3), stored);
+        QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
+        QCOMPARE(m_prompts->summary(), QStringList(u"message|债权信息已添加成功！|恭喜|information"_qs));
+        QCOMPARE(m_db->scalar(u"select 借出金额 from jcxq"_qs), stored);
     }
 
     void aLoanLandsExactlyAsThePreviewShowedIt()
@@ -257,7 +299,6 @@ private slots:
         QTest::addRow("more than the balance") << u"3000"_qs << u"10000"_qs << u"0"_qs << u"0.00"_qs;
         QTest::addRow("less than the balance") << u"12000.50"_qs << u"10000"_qs << u"0"_qs << u"2000.50"_qs;
         QTest::addRow("never below the reward") << u"3000"_qs << u"10000"_qs << u"50"_qs << u"50.00"_qs;
-        QTest::addRow("negative amount") << u"3000"_qs << u"-5000"_qs << u"0"_qs << u"3000.00"_qs;
     }
     void theAmountComesOffThePlatformBalance()
     {
@@ -267,12 +308,7 @@ private slots:
         QFETCH(QString, after);
         seedPlatform(u"人人贷"_qs, 0, u"12"_qs, u"0"_qs, balance);
         openWindow();
-        // A minus goes in front of digits already there, as a user has to type it.
-        typeOver(edit("txtZGXM"), amount.startsWith(u'-') ? amount.mid(1) : amount);
-        if (amount.startsWith(u'-')) {
-            edit(u"txtZGXM"_qs)->home(false);
-            typeText(edit(u"txtZGXM"_qs), u"-"_qs);
-        }
+        typeOver(edit("txtZGXM"), amount);
         QCOMPARE(text("txtZGXM"), amount);
         typeOver(edit("Text2"), reward);
         QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
@@ -441,47 +477,118 @@ private slots:
         QCOMPARE(combo("Combo1")->currentText(), u"旧平台"_qs);
         QVERIFY(!combo("Combo1")->isEnabled());
         QCOMPARE(list()->topLevelItem(0)->text(8), u"旧平台"_qs);
+        typeOver(edit("txtZGXM"), u"20000"_qs);
         QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
         QCOMPARE(m_prompts->summary(), QStringList(u"message|债权信息已修改成功！|恭喜|information"_qs));
-        QCOMPARE(m_db->scalar(u"select 平台名称 from jcxq"_qs), u"旧平台"_qs);
+        QCOMPARE(m_db->rows(u"select 平台名称, 借出金额 from jcxq"_qs), QStringList(u"旧平台|20000.00"_qs));
+        QCOMPARE(m_db->rows(u"select distinct 平台名称 from dsmx"_qs), QStringList(u"旧平台"_qs));
     }
 
-    void changingALoanWithCollectionHistoryAsksFirst_data()
+    // Once money came in on a loan, the window shows its terms and does not offer to change them.
+    void aLoanThatMoneyCameInOnOpensWithItsTermsFixed_data()
     {
-        QTest::addColumn<bool>("yes");
-        QTest::addRow("No changes nothing") << false;
-        QTest::addRow("Yes replaces the schedule") << true;
+        QTest::addColumn<QString>("history"); // state given to instalment 1/3, "" for none
+        QTest::addRow("nothing came in") << QString();
+        QTest::addRow("an instalment received") << u"是"_qs;
+        QTest::addRow("the claim transferred") << u"转"_qs;
     }
-    void changingALoanWithCollectionHistoryAsksFirst()
+    void aLoanThatMoneyCameInOnOpensWithItsTermsFixed()
     {
-        QFETCH(bool, yes);
+        QFETCH(QString, history);
         seedPlatform(u"人人贷"_qs);
-        const int id = store(storedTerms(u"人人贷"_qs));
-        m_db->exec(u"update dsmx set 是否还款='是' where 期号='1/3'"_qs);
-        m_db->exec(u"update jcxq set 已收利息=100"_qs);
-        const QStringList before = m_db->rows(u"select * from dsmx order by gjid"_qs);
+        LoanTerms t = storedTerms(u"人人贷"_qs);
+        t.method = RepayMethod::MonthlyInterestByDay;
+        const int id = store(t);
+        if (!history.isEmpty())
+            m_db->exec(u"update dsmx set 是否还款=? where 期号='1/3'"_qs, {history});
         openWindow(id);
-        typeOver(edit("txtZGXM"), u"20000"_qs);
-        m_prompts->answerQuestions({yes});
+        QCOMPARE(m_prompts->count(), 0);
+        const bool fixed = !history.isEmpty();
+        for (const char* name : {"txtZGXM", "txtJSSJ", "txtZW", "txtZMR", "Text3", "Text2"})
+            QVERIFY2(edit(name)->isEnabled() != fixed, name);
+        QCOMPARE(date("DTPicker1")->isEnabled(), !fixed);
+        QCOMPARE(combo("Combo2")->isEnabled(), !fixed);
+        QCOMPARE(radio("Op0")->isEnabled(), !fixed);
+        QCOMPARE(radio("Op1")->isEnabled(), !fixed);
+        QCOMPARE(button("cmdTJ")->isEnabled(), !fixed);
+        QVERIFY(button("cmdSC")->isEnabled());
+        QLabel* note = m_window->findChild<QLabel*>(u"LabelLocked"_qs);
+        QVERIFY(note);
+        QCOMPARE(note->isVisible(), fixed);
+        QVERIFY(note->text().contains(u"不能再修改"_qs));
+        QVERIFY(note->text().contains(u"债权转让"_qs));
+        QCOMPARE(text("txtZGXM"), u"10000"_qs);
+        QCOMPARE(previewRows(), ComputeSchedule(t).rows);
+    }
+
+    // 修改 on a loan: what is written, what the user is told, and where the window goes next.
+    // Money that comes in after the window opened (from another copy of the program) is seen
+    // by the store itself.
+    void modifyingALoan_data()
+    {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<QString>("comesIn"); // state given to instalment 1/3 after opening
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("written");
+        const QString saved = u"message|债权信息已修改成功！|恭喜|information"_qs;
+        const QString unchanged = u"message|债权信息没有改动，无须修改。|提示|information"_qs;
+        const QString locked = u"message|该借款已有收回或转让的还款，借款条件不能再修改，修改未保存。|提示|warning"_qs;
+        QTest::addRow("nothing changed") << false << QString() << unchanged << false;
+        QTest::addRow("amount changed") << true << QString() << saved << true;
+        QTest::addRow("nothing changed, received meanwhile") << false << u"是"_qs << unchanged << false;
+        QTest::addRow("amount changed, received meanwhile") << true << u"是"_qs << locked << false;
+        QTest::addRow("amount changed, transferred meanwhile") << true << u"转"_qs << locked << false;
+    }
+    void modifyingALoan()
+    {
+        QFETCH(bool, change);
+        QFETCH(QString, comesIn);
+        QFETCH(QString, message);
+        QFETCH(bool, written);
+        seedPlatform(u"人人贷"_qs, 0, u"12"_qs, u"0"_qs, u"20000"_qs);
+        const int id = store(storedTerms(u"人人贷"_qs));
+        // 修改利息 on an open instalment, which only a new schedule may replace.
+        m_db->exec(u"update dsmx set 利息=80, 待收=80 where 期号='2/3'"_qs);
+        openWindow(id);
+        if (change)
+            typeOver(edit("txtZGXM"), u"20000"_qs);
+        if (!comesIn.isEmpty())
+            m_db->exec(u"update dsmx set 是否还款=? where 期号='1/3'"_qs, {comesIn});
+        const QStringList tables{u"jcxq"_qs, u"dsmx"_qs, u"ptsz"_qs};
+        QStringList before;
+        for (const QString& table : tables)
+            before << m_db->rows(u"select * from %1 order by 1"_qs.arg(table));
+
         QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
-        QCOMPARE(m_prompts->shown().first().kind, ScriptedPrompts::Kind::Question);
-        QCOMPARE(m_prompts->shown().first().title, u"提示"_qs);
-        QVERIFY(m_prompts->shown().first().text.contains(u"已收回或已转让"_qs));
-        if (!yes) {
-            QCOMPARE(m_prompts->count(), 1);
-            QCOMPARE(m_db->rows(u"select * from dsmx order by gjid"_qs), before);
-            QCOMPARE(m_db->rows(u"select 借出金额, 已收利息 from jcxq"_qs), QStringList(u"10000.00|100.00"_qs));
-            QCOMPARE(text("txtZGXM"), u"20000"_qs);
+        QCOMPARE(m_prompts->summary(), QStringList(message));
+        QStringList after;
+        for (const QString& table : tables)
+            after << m_db->rows(u"select * from %1 order by 1"_qs.arg(table));
+        if (!written) {
+            QCOMPARE(after, before);
+            // Refused: the inputs show the loan as stored, and its terms stay fixed.
+            const bool fixed = message.contains(u"不能再修改"_qs);
+            QCOMPARE(text("txtZGXM"), fixed || !change ? u"10000"_qs : u"20000"_qs);
+            QCOMPARE(edit("txtZGXM")->isEnabled(), !fixed);
+            QCOMPARE(button("cmdTJ")->isEnabled(), !fixed);
+            QCOMPARE(button("cmdTJ")->text(), u"修改(&O)"_qs);
+            QCOMPARE(loanEditState().EditLoanId, id);
             return;
         }
-        QCOMPARE(m_prompts->last().text, u"债权信息已修改成功！"_qs);
-        QCOMPARE(m_db->rows(u"select 借出金额, 已收利息 from jcxq"_qs), QStringList(u"20000.00|0.00"_qs));
-        QCOMPARE(m_db->rows(u"select distinct 是否还款 from dsmx"_qs), QStringList(u"否"_qs));
-        // Still the same loan, without history now: no question the second time.
+        QCOMPARE(m_db->rows(u"select JLID, 借出金额 from jcxq"_qs), QStringList(QString::number(id) + u"|20000.00"_qs));
+        QCOMPARE(m_db->scalar(u"select count(*) from dsmx where 利息=80"_qs), u"0"_qs);
+        // The loan is saved as it was shown; the window now adds loans, from the default entry.
+        QCOMPARE(button("cmdTJ")->text(), u"添加(&O)"_qs);
+        QVERIFY(!button("cmdSC")->isEnabled());
+        QVERIFY(combo("Combo1")->isEnabled());
+        QCOMPARE(loanEditState().EditLoanId, 0);
+        QCOMPARE(text("txtZGXM"), u"10000"_qs);
+        QCOMPARE(date("DTPicker1")->date(), Today);
         m_prompts->clear();
         QTest::mouseClick(button("cmdTJ"), Qt::LeftButton);
-        QCOMPARE(m_prompts->summary(), QStringList(u"message|债权信息已修改成功！|恭喜|information"_qs));
-        QCOMPARE(m_db->scalar(u"select JLID from jcxq"_qs), QString::number(id));
+        QCOMPARE(m_prompts->summary(), QStringList(u"message|债权信息已添加成功！|恭喜|information"_qs));
+        QCOMPARE(m_db->rows(u"select 借出金额, 借出日期 from jcxq order by JLID"_qs),
+                 QStringList({u"20000.00|2015-11-20"_qs, u"10000.00|2016-01-15"_qs}));
     }
 
     // Deleting a mistyped loan asks whether the platform gets back what saving it took.

@@ -615,21 +615,57 @@ private slots:
 #endif
         qputenv("XDG_DATA_HOME", m_data.path().toLocal8Bit());
         g_previousHandler = qInstallMessageHandler(quietOffscreen);
+        catchFatalSignals();
+    }
+
+    // Each walk starts from a fresh ledger and nothing of the walk before it.
+    void init()
+    {
+        m_step = 0;
+        m_action.clear();
+        m_done.clear();
+        m_breaks.clear();
+        m_pending = false;
+        m_loggingIn = false;
+        m_unwindFrom = 0;
+        m_writesSeen = ~quint64(0);
+        m_platformIds.clear();
+        m_deletedPlatforms.clear();
+    }
+
+    // The suite walks known paths, so that a run is repeatable: one long walk, and the walks
+    // that once ended in a fault, far enough to pass where they failed. CORVALT_WALK_SEED=N
+    // walks only seed N; CORVALT_WALK_SEED=random walks a new one, and the seed it prints
+    // replays it.
+    void walk_data()
+    {
+        QTest::addColumn<quint32>("walkSeed");
+        QTest::addColumn<int>("steps");
+        const int longWalk = CORVALT_WALK_SANITIZED ? 800 : 2500;
+        if (qEnvironmentVariableIsSet("CORVALT_WALK_SEED")) {
+            const int fallback = qEnvironmentVariable("CORVALT_WALK_SEED") == u"random"
+                ? int(QRandomGenerator::global()->bounded(1, 1000000))
+                : 20261213;
+            const quint32 seed = quint32(environmentNumber("CORVALT_WALK_SEED", fallback));
+            QTest::addRow("seed %u", seed) << seed << longWalk;
+            return;
+        }
+        QTest::addRow("seed 20261213") << 20261213u << longWalk;
+        // A window closed with the focus in a decimal field: the field's rules ran on it while
+        // it was being destroyed (sanitizer: a downcast of an object that is no longer a
+        // QLineEdit), within the first 800 steps of these walks.
+        for (const quint32 seed : {277043u, 356806u, 713155u, 193214u})
+            QTest::addRow("seed %u", seed) << seed << 800;
     }
 
     void walk()
     {
-        // The suite walks one known path, so that a run is repeatable; CORVALT_WALK_SEED=random
-        // walks a new one, and the seed it prints replays it.
-        const int fixedSeed = 20261213;
-        const int fallback = qEnvironmentVariable("CORVALT_WALK_SEED") == u"random"
-            ? int(QRandomGenerator::global()->bounded(1, 1000000))
-            : fixedSeed;
-        m_seed = quint32(environmentNumber("CORVALT_WALK_SEED", fallback));
-        m_steps = environmentNumber("CORVALT_WALK_STEPS", CORVALT_WALK_SANITIZED ? 800 : 2500);
+        QFETCH(quint32, walkSeed);
+        QFETCH(int, steps);
+        m_seed = walkSeed;
+        m_steps = environmentNumber("CORVALT_WALK_STEPS", steps);
         const int seconds = environmentNumber("CORVALT_WALK_SECONDS", CORVALT_WALK_SANITIZED ? 110 : 45);
         m_random.seed(m_seed);
-        catchFatalSignals();
         qInfo("random walk seed %u, %d steps (replay: CORVALT_WALK_SEED=%u)", m_seed, m_steps, m_seed);
 
         m_fixture = std::make_unique<kit::Fixture>();

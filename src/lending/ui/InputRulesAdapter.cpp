@@ -23,7 +23,7 @@ int lengthOf(const QString& text)
 
 InputRulesAdapter::InputRulesAdapter(QLineEdit* edit, std::unique_ptr<InputRules> rules)
     : QObject(edit)
-    , m_edit(edit)
+    , m_watched(edit)
     , m_rules(std::move(rules))
     , m_lastText(edit->text())
 {
@@ -37,15 +37,22 @@ InputRulesAdapter::~InputRulesAdapter() = default;
 
 QLineEdit* InputRulesAdapter::lineEdit() const
 {
-    return m_edit;
+    return liveEdit();
+}
+
+QLineEdit* InputRulesAdapter::liveEdit() const
+{
+    // qobject_cast asks the object's dynamic type, which is QWidget once ~QLineEdit has run.
+    return qobject_cast<QLineEdit*>(m_watched.data());
 }
 
 InputText InputRulesAdapter::current() const
 {
-    InputText state{m_edit->text(), m_edit->cursorPosition(), 0};
-    if (m_edit->hasSelectedText()) {
-        state.caret = m_edit->selectionStart();
-        state.selectionLength = lengthOf(m_edit->selectedText());
+    const QLineEdit* field = liveEdit();
+    InputText state{field->text(), field->cursorPosition(), 0};
+    if (field->hasSelectedText()) {
+        state.caret = field->selectionStart();
+        state.selectionLength = lengthOf(field->selectedText());
     }
     return state;
 }
@@ -54,22 +61,24 @@ void InputRulesAdapter::show(const InputText& state)
 {
     // setText() reports the change before it returns; the flag keeps that report from being
     // taken for a new change, since the rules have already corrected this text completely.
+    QLineEdit* field = liveEdit();
     m_applying = true;
-    if (m_edit->text() != state.text)
-        m_edit->setText(state.text);
-    m_edit->setCursorPosition(state.caret);
+    if (field->text() != state.text)
+        field->setText(state.text);
+    field->setCursorPosition(state.caret);
     m_applying = false;
     m_lastText = state.text;
 }
 
 void InputRulesAdapter::handleTextChange()
 {
-    if (m_applying || !m_edit)
+    const QLineEdit* field = liveEdit();
+    if (m_applying || !field)
         return;
     const InputText state = current();
     // The modified flag is set by the user's edits and cleared by setText(): only the user's
     // edits may have come past the key rule (paste, drop, input method) and need checking.
-    if (m_edit->isModified() && !m_rules->admitsEdit(m_lastText, state.text)) {
+    if (field->isModified() && !m_rules->admitsEdit(m_lastText, state.text)) {
         const int caretBefore = state.caret - (lengthOf(state.text) - lengthOf(m_lastText));
         show(InputText{m_lastText, std::clamp(caretBefore, 0, lengthOf(m_lastText)), 0});
         return;
@@ -81,7 +90,7 @@ void InputRulesAdapter::handleTextChange()
 
 void InputRulesAdapter::recheck()
 {
-    if (!m_edit)
+    if (!liveEdit())
         return;
     show(m_rules->afterChange(current()));
     if (m_rules->refreshesPreview())
@@ -90,12 +99,13 @@ void InputRulesAdapter::recheck()
 
 void InputRulesAdapter::leave()
 {
-    if (!m_edit)
+    const QLineEdit* field = liveEdit();
+    if (!field)
         return;
     const std::optional<InputText> left = m_rules->afterLeaving(current());
     if (!left)
         return;
-    const bool textChanges = left->text != m_edit->text();
+    const bool textChanges = left->text != field->text();
     show(*left);
     if (textChanges && m_rules->refreshesPreview())
         emit changed();
@@ -103,8 +113,11 @@ void InputRulesAdapter::leave()
 
 bool InputRulesAdapter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_edit)
+    if (watched != m_watched)
         return QObject::eventFilter(watched, event);
+    // A field being destroyed is not left by the user: its focus-out runs no rule.
+    if (!liveEdit())
+        return false;
 
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -46,11 +46,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The line edit, or nothing once it is gone or going: while ~QWidget runs (and sends the
+    // field its last events, a focus-out among them), the object is no longer a QLineEdit and
+    // must not be used as one.
+    QLineEdit* liveEdit() const;
     InputText current() const;
     void handleTextChange();
     void show(const InputText& state);
 
-    QPointer<QLineEdit> m_edit;
+    // Held as a plain QObject: comparing or reading it never casts a half-destroyed widget.
+    QPointer<QObject> m_watched;
     std::unique_ptr<InputRules> m_rules;
     QString m_lastText;    // the text as the rules last left it
     bool m_applying = false; // our own setText() in progress: its change signals are not new changes

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -98,6 +99,11 @@ void LoanEntryWindow::buildControls()
          QStringLiteral("平台名称")},
         PreviewWidths);
     m_preview->setGeometry(px(1800), px(840), px(8655), px(3615));
+    m_lockedNote = addLabel(this, QStringLiteral("LabelLocked"),
+                            QStringLiteral("已有收回或转让的还款，借款条件不能再修改（可在借出明细中债权转让）"), 3600,
+                            600, 6855, 255);
+    m_lockedNote->setStyleSheet(QStringLiteral("color: #c00000;"));
+    m_lockedNote->hide();
 
     auto* frame = new QGroupBox(QStringLiteral("新增借款详情"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
@@ -212,6 +218,7 @@ void LoanEntryWindow::loadPlatforms()
 
 void LoanEntryWindow::enterAddMode()
 {
+    lockTerms(false);
     m_editLoanId = 0;
     loanEditState().EditLoanId = 0;
     m_save->setText(AddCaption);
@@ -272,6 +279,34 @@ void LoanEntryWindow::loadStoredLoan(int loanId)
     setTextAtEnd(m_fee, NumberText::plain(t.fee));
     setTextAtEnd(m_reward, NumberText::plain(t.reward));
     setTextAtEnd(m_fixedDay, QString::number(t.fixedDay));
+
+    try {
+        if (LoanStore::HasCollectionHistory(loanId))
+            lockTerms(true);
+    } catch (const DbError& error) {
+        // Saving would ask the store again, which refuses to change such a loan.
+        showError(error);
+    }
+}
+
+void LoanEntryWindow::lockTerms(bool locked)
+{
+    m_lockedNote->setVisible(locked);
+    for (QWidget* input : std::initializer_list<QWidget*>{m_amount, m_loanDate, m_term, m_months, m_days, m_method,
+                                                         m_rate, m_fixedDay, m_fee, m_reward})
+        input->setEnabled(!locked);
+    m_save->setEnabled(!locked && !m_loadFailed);
+    // Back to the method's own choice of the fixed day and the day unit.
+    if (!locked)
+        applyMethodRules();
+}
+
+void LoanEntryWindow::reloadStoredLoan()
+{
+    m_loading = true;
+    loadStoredLoan(m_editLoanId);
+    m_loading = false;
+    refreshSchedulePreview();
 }
 
 void LoanEntryWindow::pickPlatform(int index)
@@ -407,21 +442,19 @@ void LoanEntryWindow::save()
     };
     if (m_platform->currentText().isEmpty())
         return missing(nullptr, QStringLiteral("请先选择平台！"));
-    if (m_amount->text().isEmpty() || NumberText::leadingNumber(m_amount->text()) == 0)
+    const double amount = NumberText::leadingNumber(m_amount->text());
+    if (m_amount->text().isEmpty() || amount == 0)
         return missing(m_amount, QStringLiteral("请填写借出金额！"));
+    // Money lent is more than nothing; a minus sign is a slip, and such a loan would enter
+    // the balance and the returns the wrong way round.
+    if (amount < 0)
+        return missing(m_amount, QStringLiteral("借出金额必须大于0！"));
     if (m_term->text().isEmpty() || NumberText::leadingNumber(m_term->text()) == 0)
         return missing(m_term, QStringLiteral("请填写借出期限！"));
 
     const bool modifying = m_editLoanId > 0;
     LoanStore::SaveResult result;
     try {
-        // Received and transferred instalments would be confirmed, and counted, a second time.
-        if (modifying && LoanStore::HasCollectionHistory(m_editLoanId)
-            && !prompts().question(this,
-                                   QStringLiteral("该借款已有已收回或已转让的还款记录，修改后这些记录将被清除，"
-                                                  "还款计划全部重新生成。是否继续修改？"),
-                                   Notice, Prompts::Icon::Question))
-            return;
         result = LoanStore::SaveLoan(currentTerms(), m_rows,
                                      modifying ? LoanStore::SaveMode::Modify : LoanStore::SaveMode::Add, m_editLoanId);
     } catch (const DbError& error) {
@@ -434,9 +467,25 @@ void LoanEntryWindow::save()
         disableSaving();
         return;
     }
+    if (result.outcome == LoanStore::SaveOutcome::Unchanged) {
+        prompts().message(this, QStringLiteral("债权信息没有改动，无须修改。"), Notice, Prompts::Icon::Information);
+        return;
+    }
+    if (result.outcome == LoanStore::SaveOutcome::TermsLocked) {
+        // Money came in after the window opened (from another copy of the program): the
+        // inputs go back to the loan as stored, and stay so.
+        prompts().message(this, QStringLiteral("该借款已有收回或转让的还款，借款条件不能再修改，修改未保存。"), Notice,
+                          Prompts::Icon::Warning);
+        reloadStoredLoan();
+        return;
+    }
     prompts().message(this, modifying ? QStringLiteral("债权信息已修改成功！") : QStringLiteral("债权信息已添加成功！"),
                       Congratulations, Prompts::Icon::Information);
-    setDefaultEntry();
+    // The loan is saved as shown; a second press must not write the default entry over it.
+    if (modifying)
+        enterAddMode();
+    else
+        setDefaultEntry();
 }
 
 void LoanEntryWindow::deleteLoan()

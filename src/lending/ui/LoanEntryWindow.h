@@ -9,6 +9,7 @@ class DbError;
 class InputRulesAdapter;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -37,6 +38,8 @@ private:
     void attachInputRules();
     void loadPlatforms();
     void loadStoredLoan(int loanId);
+    // The loan as stored now, over whatever the inputs show.
+    void reloadStoredLoan();
     void enterAddMode();
     // The platform's default method, rate and fee into the inputs.
     void pickPlatform(int index);
@@ -45,6 +48,9 @@ private:
     void loanDateChanged();
     void unitChanged(bool checked);
     void setDefaultEntry();
+    // Once money came in on the loan, its terms stay as they are: the inputs that would change
+    // them, and saving, are disabled, and the window says why.
+    void lockTerms(bool locked);
     void refreshSchedulePreview();
     LoanTerms currentTerms() const;
     std::optional<RepayMethod> currentMethod() const;
@@ -76,6 +82,7 @@ private:
     QLineEdit* m_reward = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_delete = nullptr;
+    QLabel* m_lockedNote = nullptr;
 
     InputRulesAdapter* m_amountRules = nullptr;
     InputRulesAdapter* m_termRules = nullptr;
