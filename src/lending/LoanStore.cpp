@@ -122,9 +122,12 @@ void takeFromPlatformBalance(int loanId, const LoanTerms& terms)
                          {loanId, 0});
 }
 
+// Money came in (an instalment received or sold), or the claim was lost with its platform.
 bool hasCollectionHistory(int loanId)
 {
-    OpenReadOnly(QStringLiteral("select count(*) from dsmx where jgid=? and 是否还款 in ('是','转')"), {loanId});
+    OpenReadOnly(QStringLiteral("select (select count(*) from dsmx where jgid=? and 是否还款 in ('是','转'))"
+                                " + (select count(*) from jcxq where jlid=? and 坏账本金<>0)"),
+                 {loanId, loanId});
     return SharedRecordset().number(0) > 0;
 }
 
@@ -199,6 +202,8 @@ SaveResult modifyLoan(int loanId, const LoanTerms& terms, const QList<ScheduleRo
         result.outcome = SaveOutcome::LoanMissing;
         return result;
     }
+    // A claim lost with its platform stays lost: its terms are as fixed as those of one paid.
+    const bool lost = SharedRecordset().number(QStringLiteral("坏账本金")) != 0;
     // Rewriting the same terms would still reset the instalments' states and fixed interest.
     if (storedForm(readTerms(SharedRecordset())) == storedForm(terms)) {
         result.outcome = SaveOutcome::Unchanged;
@@ -208,7 +213,7 @@ SaveResult modifyLoan(int loanId, const LoanTerms& terms, const QList<ScheduleRo
     // reward, which went into the platform balance when the loan was added: none may change.
     OpenReadOnly(QStringLiteral("select count(*) from dsmx where jgid=? and 是否还款 in ('是','转') for update"),
                  {loanId});
-    if (SharedRecordset().number(0) > 0) {
+    if (SharedRecordset().number(0) > 0 || lost) {
         result.outcome = SaveOutcome::TermsLocked;
         return result;
     }

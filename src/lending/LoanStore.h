@@ -51,8 +51,9 @@ BalanceRefund RefundOnDelete(int loanId);
 // rows as they are then) to the platform's 可用余额, in the same transaction.
 bool DeleteLoan(int loanId, bool giveBack = false);
 
-// Whether the loan has instalments already received ("是") or transferred ("转"): then its
-// terms can no longer be changed (SaveOutcome::TermsLocked).
+// Whether the loan has instalments already received ("是") or transferred ("转"), or its claim
+// was lost with its platform (坏账本金): then its terms can no longer be changed
+// (SaveOutcome::TermsLocked).
 bool HasCollectionHistory(int loanId);
 
 // A stored loan as the loan window shows it again.

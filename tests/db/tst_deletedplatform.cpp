@@ -139,6 +139,7 @@ private slots:
         db.exec(u"insert into ptsz (平台名称, 网址, 可用余额) values ('旧站', 'x', 0), ('新站', 'x', 0)"_qs);
         const int lost = save(loanOn(u"旧站"_qs, QDate(2016, 1, 10)));
         const int kept = save(loanOn(u"新站"_qs, QDate(2016, 1, 10)));
+        const int neverPaid = save(loanOn(u"旧站"_qs, QDate(2016, 3, 10)));
         RowActions::confirmReceipt(firstOpen(db, lost), QDate(2016, 2, 10), Today);
         db.exec(u"delete from ptsz where 平台名称='旧站'"_qs);
         db.exec(u"delete from dsmx where 平台名称='旧站' and 是否还款='否'"_qs);
@@ -151,6 +152,14 @@ private slots:
         QCOMPARE(db.scalar(u"select 坏账本金 from jcxq where JLID=?"_qs, {kept}), u"0.00"_qs);
         QVERIFY2(ledgerInvariantBreaks(db.name()).isEmpty(), qPrintable(ledgerInvariantBreaks(db.name()).join(u'\n')));
         QCOMPARE(views::loanlist::compute(views::readLoans(u"旧站"_qs)).table.rowCount(), 0);
+        // A lost claim's terms are fixed, even where nothing was ever received: changing them
+        // would write open instalments again.
+        QVERIFY(LoanStore::HasCollectionHistory(neverPaid));
+        LoanTerms changed = loanOn(u"旧站"_qs, QDate(2016, 3, 10));
+        changed.amount = 20000;
+        QCOMPARE(LoanStore::SaveLoan(changed, ComputeSchedule(changed).rows, LoanStore::SaveMode::Modify, neverPaid).outcome,
+                 LoanStore::SaveOutcome::TermsLocked);
+        QCOMPARE(db.scalar(u"select count(*) from dsmx where jgid=? and 是否还款='否'"_qs, {neverPaid}), u"0"_qs);
     }
 };
 
