@@ -143,10 +143,10 @@ void dumpTables(const QString& database, const QStringList& tables,
         throw BackupError(QStringLiteral("导出数据失败：") + clientMessage(dump));
 }
 
-void runSql(const QString& database, const std::function<QByteArray()>& source)
+void runSql(const DatabaseSettings& settings, const QString& database, const std::function<QByteArray()>& source)
 {
     const QString program = requireProgram(QStringLiteral("mariadb"));
-    const ClientOptionFile options(DatabaseSettings::load());
+    const ClientOptionFile options(settings);
     QProcess client;
     client.setStandardOutputFile(QProcess::nullDevice());
     // --sandbox: the SQL of a backup file may not reach the file system or run commands.

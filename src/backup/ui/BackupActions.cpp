@@ -58,7 +58,7 @@ void backUpLedger(QWidget* parent)
 bool restoreLedger(QWidget* parent)
 {
     const QString user = loginState().CurrentUser;
-    QDir().mkpath(backup::backupsFolder());
+    backup::makeBackupsFolder();
     const std::optional<QString> file = prompts().chooseFile(parent, Prompts::FileChoice::Open, kRestoreTitle,
                                                              backup::backupsFolder(), backup::fileFilter());
     if (!file)
