@@ -20,9 +20,26 @@ namespace backup {
 
 namespace {
 
+// What the client said, without the failing statement it echoes between lines of dashes (an
+// INSERT of a dump runs to a megabyte): the ERROR line says what went wrong.
+QString withoutEchoedStatements(const QString& text)
+{
+    QStringList kept;
+    bool inEcho = false;
+    for (const QString& line : text.split(u'\n')) {
+        if (line.size() >= 5 && line.count(u'-') == line.size()) {
+            inEcho = !inEcho;
+            continue;
+        }
+        if (!inEcho && !line.trimmed().isEmpty())
+            kept << line;
+    }
+    return kept.join(u'\n');
+}
+
 QString clientMessage(QProcess& process)
 {
-    const QString said = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    const QString said = withoutEchoedStatements(QString::fromUtf8(process.readAllStandardError())).trimmed();
     if (process.exitStatus() != QProcess::NormalExit)
         return QStringLiteral("%1 意外终止。%2").arg(QFileInfo(process.program()).fileName(), said);
     return said.isEmpty() ? QStringLiteral("%1 失败（退出码 %2）。")

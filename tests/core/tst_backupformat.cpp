@@ -100,7 +100,7 @@ private slots:
         header.kind = Kind::Automatic;
         header.account = {u"张三_2"_qs, u"$argon2id$v=19$…\"引号\""_qs, u"111111"_qs};
         header.sqlBytes = writer.bytesIn();
-        for (const QString& t : {u"dsmx"_qs, u"gsxx"_qs, u"jcxq"_qs, u"kyye"_qs, u"ptsz"_qs, u"srtj"_qs})
+        for (const QString& t : Schema::userTables())
             header.tables.append({t, 123456789012, u"4294967295"_qs});
         const QByteArray payload = writer.finish();
 
