@@ -407,6 +407,42 @@ private slots:
         QCOMPARE(leftovers(), QStringList());
     }
 
+    // A restore killed right after its swap leaves the ledger it replaced in the trash database,
+    // not yet backed up: the next restore backs it up before it clears it away.
+    void ledgerLeftInTheTrashIsBackedUpFirst()
+    {
+        const QString file = backUp(u"restored.cvbak"_qs);
+        const QStringList restored = ledgerkit::contents(user());
+        ledgerkit::touchEveryTable(user());
+        const QStringList replaced = ledgerkit::contents(user());
+        const QStringList replacedPrint = ledgerkit::fingerprint(user());
+        const QString trash = trashDatabase(user());
+        execOnServer(u"create database `"_qs + trash + u'`');
+        for (const QString& t : Schema::userTables())
+            execOnServer(u"rename table `%1`.%3 to `%2`.%3"_qs.arg(user(), trash, t));
+        QCOMPARE(ledgerkit::contents(trash), replaced);
+        for (const QString& t : Schema::userTables())
+            execOnServer(u"create table `%1`.%2 like asjk.%2"_qs.arg(user(), t));
+
+        restoreFile(file);
+        QCOMPARE(ledgerkit::contents(user()), restored);
+        QCOMPARE(leftovers(), QStringList());
+        // The trash's backup, beside that of the emptied ledger the restore replaced.
+        const QStringList safety = QDir(backupsFolder()).entryList({u"*-恢复前.cvbak"_qs}, QDir::Files);
+        QCOMPARE(safety.size(), 2);
+        QString ofTheTrash;
+        for (const QString& name : safety) {
+            QStringList print;
+            for (const TableState& t : read(backupsFolder() + u'/' + name).header.tables)
+                print << t.table + u'|' + QString::number(t.rows) + u'|' + t.checksum;
+            if (print == replacedPrint)
+                ofTheTrash = backupsFolder() + u'/' + name;
+        }
+        QVERIFY2(!ofTheTrash.isEmpty(), qPrintable(safety.join(u", "_qs)));
+        restoreFile(ofTheTrash);
+        QCOMPARE(ledgerkit::contents(user()), replaced);
+    }
+
     void backupsOfEitherTimeRestore_data()
     {
         QTest::addColumn<bool>("madeBeforeTheJournal");
