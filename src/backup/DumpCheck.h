@@ -42,6 +42,7 @@ private:
     // Where an INSERT's list of rows has come to: its rows are checked as they come, not kept.
     enum class Values { Off, Open, Value, Signed, Binary, AfterValue, AfterRow, Wrong };
 
+    // Reading the text (DumpCheck.cpp).
     void scan(bool final);
     void scanNumber(char c);
     void startToken(Token::Kind kind);
@@ -50,6 +51,7 @@ private:
     void endStatement();
     void valuesToken(const Token& token);
     [[noreturn]] void refuse(const QString& why) const;
+    // Judging a statement (DumpStatements.cpp).
     void check() const;
     void checkKnownKind() const;
     void checkSet() const;

@@ -160,6 +160,16 @@ private:
     conn::Connection m_connection;
 };
 
+// Every table a ledger has had from the start (those added later may be missing).
+bool holdsAWholeLedger(const QSet<QString>& tables)
+{
+    for (const QString& t : Schema::userTables()) {
+        if (!tables.contains(t) && !Schema::tablesAddedLater().contains(t))
+            return false;
+    }
+    return true;
+}
+
 QString describe(const TableState& s)
 {
     return QStringLiteral("%1 行，校验值 %2").arg(s.rows).arg(s.checksum);
@@ -296,7 +306,9 @@ RestoreOutcome restore(const RestorePlan& plan, const Progress& progress)
 
         // A restore killed after its swap left the ledger it replaced in the trash database,
         // perhaps before it could back it up: that is done now, before anything is dropped.
-        if (server.databaseExists(trash) && !server.tables(trash).isEmpty())
+        // The swap moves a whole ledger there at once; a trash without some of its tables is
+        // what a drop cut short left, and a restore drops its trash only once it is backed up.
+        if (holdsAWholeLedger(server.tables(trash)))
             backUp({user, Kind::BeforeRestore, {}, {}}, header.account, {}, trash);
         server.dropDatabase(scratch);
         server.dropDatabase(trash);

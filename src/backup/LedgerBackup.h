@@ -38,7 +38,7 @@ struct RestorePlan {
     QString file;
     QString user; // the name the ledger goes back under: as the server knows the user
     Contents contents;
-    bool ledgerExists = false;  // the user's database is there (and is backed up first)
+    bool ledgerExists = false;  // the user's database is there (and is backed up when replaced)
     bool accountExists = false; // xtyh has the user's row (which the restore then keeps)
 };
 

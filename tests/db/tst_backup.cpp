@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(ledgerkit::query(u"select pass from asjk.xtyh where czy=?"_qs, {user()}), QStringList(u"changed"_qs));
         QCOMPARE(leftovers(), QStringList());
 
-        // The ledger the restore replaced was backed up first, and comes back from that file.
+        // The ledger the restore replaced was backed up, and comes back from that file.
         QVERIFY2(QFileInfo(outcome.safetyBackup).fileName().endsWith(u"-恢复前.cvbak"_qs),
                  qPrintable(outcome.safetyBackup));
         QCOMPARE(read(outcome.safetyBackup).header.kind, Kind::BeforeRestore);
@@ -407,10 +407,21 @@ private slots:
         QCOMPARE(leftovers(), QStringList());
     }
 
+    void ledgerLeftInTheTrashIsBackedUpFirst_data()
+    {
+        QTest::addColumn<int>("left"); // how many of the ledger's tables are in the trash
+        QTest::addRow("after the swap") << int(Schema::userTables().size());
+        QTest::addRow("after the swap, an older ledger") << int(Schema::userTables().size() - Schema::tablesAddedLater().size());
+        QTest::addRow("while the backed-up trash was dropped") << 3;
+    }
+
     // A restore killed right after its swap leaves the ledger it replaced in the trash database,
-    // not yet backed up: the next restore backs it up before it clears it away.
+    // not yet backed up: the next restore backs it up before it clears it away. One killed while
+    // it dropped the trash, after backing it up, leaves part of it: that is only cleared away.
     void ledgerLeftInTheTrashIsBackedUpFirst()
     {
+        QFETCH(int, left);
+        const bool whole = left >= Schema::userTables().size() - Schema::tablesAddedLater().size();
         const QString file = backUp(u"restored.cvbak"_qs);
         const QStringList restored = ledgerkit::contents(user());
         ledgerkit::touchEveryTable(user());
@@ -418,24 +429,27 @@ private slots:
         const QStringList replacedPrint = ledgerkit::fingerprint(user());
         const QString trash = trashDatabase(user());
         execOnServer(u"create database `"_qs + trash + u'`');
-        for (const QString& t : Schema::userTables())
+        const QStringList inTrash = Schema::userTables().mid(0, left);
+        for (const QString& t : inTrash)
             execOnServer(u"rename table `%1`.%3 to `%2`.%3"_qs.arg(user(), trash, t));
-        QCOMPARE(ledgerkit::contents(trash), replaced);
         for (const QString& t : Schema::userTables())
-            execOnServer(u"create table `%1`.%2 like asjk.%2"_qs.arg(user(), t));
+            execOnServer(u"create table if not exists `%1`.%2 like asjk.%2"_qs.arg(user(), t));
 
         restoreFile(file);
         QCOMPARE(ledgerkit::contents(user()), restored);
         QCOMPARE(leftovers(), QStringList());
         // The trash's backup, beside that of the emptied ledger the restore replaced.
         const QStringList safety = QDir(backupsFolder()).entryList({u"*-恢复前.cvbak"_qs}, QDir::Files);
-        QCOMPARE(safety.size(), 2);
+        QCOMPARE(safety.size(), whole ? 2 : 1);
+        if (!whole)
+            return;
         QString ofTheTrash;
         for (const QString& name : safety) {
             QStringList print;
             for (const TableState& t : read(backupsFolder() + u'/' + name).header.tables)
                 print << t.table + u'|' + QString::number(t.rows) + u'|' + t.checksum;
-            if (print == replacedPrint)
+            // An older ledger's backup lacks the later tables, which come last.
+            if (print == replacedPrint.mid(0, print.size()))
                 ofTheTrash = backupsFolder() + u'/' + name;
         }
         QVERIFY2(!ofTheTrash.isEmpty(), qPrintable(safety.join(u", "_qs)));
