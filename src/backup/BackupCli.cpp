@@ -62,8 +62,8 @@ QString backupUsage()
            "  --user NAME       the ledger's user\n"
            "  --output FILE     write the backup to FILE (default: a new file in\n"
            "                    ${XDG_DATA_HOME:-~/.local/share}/corvalt/backups/); prints its path\n"
-           "  --restore FILE    replace the user's ledger with the backup in FILE; the ledger is\n"
-           "                    backed up first, and a user missing on this server comes back\n"
+           "  --restore FILE    replace the user's ledger with the backup in FILE; the ledger it\n"
+           "                    replaces is backed up, and a user missing on this server comes back\n"
            "  --yes             restore without asking\n"
            "Exit status: 0 done, 1 the server, the user or the file failed, or the restore was\n"
            "declined, 2 bad options.\n"_qs;

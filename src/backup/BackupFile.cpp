@@ -112,10 +112,15 @@ bool parseHeader(const QJsonObject& o, Header& h)
     if (!DatabaseName::isValid(h.user) || !h.created.isValid() || !kind)
         return false;
     h.kind = *kind;
+    // Every user table, less those added later that a backup made before them lacks.
     const QJsonObject tables = o.value(QStringLiteral("tables")).toObject();
-    if (tables.size() != Schema::userTables().size())
-        return false;
+    for (const QString& name : tables.keys()) {
+        if (!Schema::userTables().contains(name))
+            return false;
+    }
     for (const QString& name : Schema::userTables()) {
+        if (!tables.contains(name) && Schema::tablesAddedLater().contains(name))
+            continue;
         const QJsonObject t = tables.value(name).toObject();
         TableState state{name, 0, t.value(QStringLiteral("checksum")).toString()};
         if (!wholeNumber(t.value(QStringLiteral("rows")), state.rows) || state.checksum.isEmpty())
@@ -137,6 +142,14 @@ bool parseHeader(const QJsonObject& o, Header& h)
 
 } // namespace
 
+QStringList Header::tableNames() const
+{
+    QStringList names;
+    for (const TableState& t : tables)
+        names << t.table;
+    return names;
+}
+
 QString Header::createdText() const
 {
     return created.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -154,6 +167,9 @@ void write(const QString& file, Header header, const QByteArray& payload)
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         throw BackupError(QStringLiteral("无法写入备份文件“%1”：%2").arg(file, out.errorString()));
+    // The file holds the password hash and the whole ledger: its owner's alone, wherever it
+    // goes (a file system without permissions, such as a FAT stick, keeps none anyway).
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     out.write(QJsonDocument(withHash).toJson(QJsonDocument::Compact));
     out.write("\n", 1);
     out.write(payload);

@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
-// A backup file: one line of JSON (the header), then the dump of the user's six tables as one
-// gzip stream. The header names the user and the time, each table's row count and
+// A backup file: one line of JSON (the header), then the dump of the user's tables as one gzip
+// stream (all of Schema::userTables(); a backup of a ledger made before a table was added, by
+// this program or an earlier one, lacks that table). The header names the user and the time, each table's row count and
 // CHECKSUM TABLE value (checked after the dump has been loaded again), the user's xtyh row,
 // and a SHA-256 over the header and the dump, so that a file cut short or changed anywhere is
 // refused before anything is touched.
@@ -39,7 +41,8 @@ struct Header {
     QString user;
     QDateTime created;
     Kind kind = Kind::Manual;
-    QVector<TableState> tables; // in Schema::userTables() order
+    QVector<TableState> tables; // in Schema::userTables() order; see above for which
+    QStringList tableNames() const;
     Account account;
     qint64 sqlBytes = 0;     // the dump's size before compression
     qint64 payloadBytes = 0; // the gzip stream's size
@@ -57,8 +60,9 @@ struct Contents {
 // The newest format this program reads and the one it writes.
 constexpr int kFormat = 1;
 
-// Writes header and payload into file, all or nothing (written aside, then renamed); sets the
-// header's payload size and hash. Throws BackupError when the file cannot be written.
+// Writes header and payload into file, all or nothing (written aside, then renamed), readable
+// and writable by its owner only; sets the header's payload size and hash. Throws BackupError
+// when the file cannot be written.
 void write(const QString& file, Header header, const QByteArray& payload);
 
 // Reads and checks a file: the header must be whole and of a known format, the payload of the

@@ -1,11 +1,11 @@
 #include "backup/BackupFolder.h"
 
 #include "backup/BackupError.h"
+#include "base/PrivateFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -35,7 +35,15 @@ QString backupsFolder()
 {
     if (!g_folder.isEmpty())
         return g_folder;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/corvalt/backups");
+    return PrivateFolder::dataFolder() + QStringLiteral("/backups");
+}
+
+bool makeBackupsFolder()
+{
+    // The default one sits in the program's data folder, which is private too.
+    if (g_folder.isEmpty() && !PrivateFolder::make(PrivateFolder::dataFolder()))
+        return false;
+    return PrivateFolder::make(backupsFolder());
 }
 
 void setBackupsFolder(const QString& folder)
@@ -51,7 +59,7 @@ QString fileFilter()
 QString newBackupFile(const QString& user, Kind kind, const QDateTime& now)
 {
     const QString folder = backupsFolder();
-    if (!QDir().mkpath(folder))
+    if (!makeBackupsFolder())
         throw BackupError(QStringLiteral("无法创建备份文件夹“%1”。").arg(folder));
     const QString stem = user + u'-' + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     // Numbered after the highest number the second has: a name freed by pruning is not taken

@@ -16,6 +16,9 @@ namespace backup {
 QString backupsFolder();
 // Tests point the backups elsewhere; an empty folder restores the default.
 void setBackupsFolder(const QString& folder);
+// Creates the backups folder, and the program's data folder it sits in, readable by the user
+// alone (0700; so are the backups themselves). False when it cannot be created.
+bool makeBackupsFolder();
 
 // The filter file dialogs offer.
 QString fileFilter();

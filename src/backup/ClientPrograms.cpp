@@ -20,9 +20,26 @@ namespace backup {
 
 namespace {
 
+// What the client said, without the failing statement it echoes between lines of dashes (an
+// INSERT of a dump runs to a megabyte): the ERROR line says what went wrong.
+QString withoutEchoedStatements(const QString& text)
+{
+    QStringList kept;
+    bool inEcho = false;
+    for (const QString& line : text.split(u'\n')) {
+        if (line.size() >= 5 && line.count(u'-') == line.size()) {
+            inEcho = !inEcho;
+            continue;
+        }
+        if (!inEcho && !line.trimmed().isEmpty())
+            kept << line;
+    }
+    return kept.join(u'\n');
+}
+
 QString clientMessage(QProcess& process)
 {
-    const QString said = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    const QString said = withoutEchoedStatements(QString::fromUtf8(process.readAllStandardError())).trimmed();
     if (process.exitStatus() != QProcess::NormalExit)
         return QStringLiteral("%1 意外终止。%2").arg(QFileInfo(process.program()).fileName(), said);
     return said.isEmpty() ? QStringLiteral("%1 失败（退出码 %2）。")
@@ -143,10 +160,10 @@ void dumpTables(const QString& database, const QStringList& tables,
         throw BackupError(QStringLiteral("导出数据失败：") + clientMessage(dump));
 }
 
-void runSql(const QString& database, const std::function<QByteArray()>& source)
+void runSql(const DatabaseSettings& settings, const QString& database, const std::function<QByteArray()>& source)
 {
     const QString program = requireProgram(QStringLiteral("mariadb"));
-    const ClientOptionFile options(DatabaseSettings::load());
+    const ClientOptionFile options(settings);
     QProcess client;
     client.setStandardOutputFile(QProcess::nullDevice());
     // --sandbox: the SQL of a backup file may not reach the file system or run commands.

@@ -9,8 +9,9 @@
 #include <functional>
 
 // The MariaDB client programs a backup is made and loaded with: mariadb-dump writes the
-// tables as SQL, mariadb runs that SQL again. Both reach the server and account of
-// database.ini through an option file of their own; the password is never on a command line.
+// tables as SQL, mariadb runs that SQL again. Both reach the server of database.ini (the dump
+// with its account, the load with the restore's own) through an option file of their own; the
+// password is never on a command line.
 namespace backup {
 
 // The program's path: on PATH, else in the folders Debian installs to (a desktop's PATH may
@@ -44,8 +45,8 @@ void dumpTables(const QString& database, const QStringList& tables,
                 const std::function<void(const QByteArray&)>& sink);
 
 // Runs the SQL that source produces (piece by piece; an empty piece ends it) with the mariadb
-// client in database, stopping at the first failing statement. Throws BackupError with what
-// the client said.
-void runSql(const QString& database, const std::function<QByteArray()>& source);
+// client in database, under the account of settings (not database.ini's: see ScratchAccount),
+// stopping at the first failing statement. Throws BackupError with what the client said.
+void runSql(const DatabaseSettings& settings, const QString& database, const std::function<QByteArray()>& source);
 
 } // namespace backup

@@ -3,7 +3,9 @@
 #include "backup/BackupError.h"
 #include "backup/BackupFolder.h"
 #include "backup/ClientPrograms.h"
+#include "backup/DumpCheck.h"
 #include "backup/Gzip.h"
+#include "backup/ScratchAccount.h"
 #include "db/Conn.h"
 #include "db/DatabaseName.h"
 #include "db/Schema.h"
@@ -101,10 +103,22 @@ public:
         return names;
     }
 
-    // Each user table's row count and checksum, in Schema::userTables() order.
-    QVector<TableState> tableStates(const QString& database)
+    // The tables a backup of database holds: every user table, less those added later that a
+    // ledger made before them lacks (the login that adds them may not have come yet).
+    QStringList ledgerTables(const QString& database)
     {
-        const QStringList names = Schema::userTables();
+        const QSet<QString> present = tables(database);
+        QStringList names;
+        for (const QString& t : Schema::userTables()) {
+            if (present.contains(t) || !Schema::tablesAddedLater().contains(t))
+                names << t;
+        }
+        return names;
+    }
+
+    // The row count and checksum of each of names (user tables, in Schema::userTables() order).
+    QVector<TableState> tableStates(const QString& database, const QStringList& names)
+    {
         const QSet<QString> present = tables(database);
         for (const QString& t : names) {
             if (!present.contains(t))
@@ -146,6 +160,16 @@ private:
     conn::Connection m_connection;
 };
 
+// Every table a ledger has had from the start (those added later may be missing).
+bool holdsAWholeLedger(const QSet<QString>& tables)
+{
+    for (const QString& t : Schema::userTables()) {
+        if (!tables.contains(t) && !Schema::tablesAddedLater().contains(t))
+            return false;
+    }
+    return true;
+}
+
 QString describe(const TableState& s)
 {
     return QStringLiteral("%1 行，校验值 %2").arg(s.rows).arg(s.checksum);
@@ -156,9 +180,11 @@ struct Written {
     QString user; // as the server knows the name, which may differ in letter case
 };
 
-// The backup of the user's database, with the user's xtyh row, or with account when xtyh has
+// The backup of the user's ledger, with the user's xtyh row, or with account when xtyh has
 // none (the ledger a restore replaces may have lost its row to a restore killed half-way).
-Written backUp(const BackupRequest& request, const std::optional<Account>& account, const Progress& progress)
+// The ledger is the user's database, or from: the tables a restore has just replaced.
+Written backUp(const BackupRequest& request, const std::optional<Account>& account, const Progress& progress,
+               const QString& from = {})
 {
     checkUserName(request.user);
     report(progress, 0, QStringLiteral("正在连接数据库服务器……"));
@@ -166,13 +192,15 @@ Written backUp(const BackupRequest& request, const std::optional<Account>& accou
     const std::optional<Account> stored = server.account(request.user);
     if (!stored && !account)
         throw BackupError(QStringLiteral("用户“%1”不存在。").arg(request.user));
-    const QString database = stored ? stored->name : request.user;
+    const QString user = stored ? stored->name : request.user;
+    const QString database = from.isEmpty() ? user : from;
     if (!server.databaseExists(database))
         throw BackupError(QStringLiteral("用户“%1”的数据库不存在。").arg(database));
+    const QStringList tables = server.ledgerTables(database);
 
     Header header;
     header.program = QStringLiteral(CORVALT_VERSION);
-    header.user = database;
+    header.user = user;
     const QDateTime now = request.now.isValid() ? request.now : QDateTime::currentDateTime();
     header.created = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
     header.kind = request.kind;
@@ -181,17 +209,17 @@ Written backUp(const BackupRequest& request, const std::optional<Account>& accou
     QByteArray payload;
     for (int attempt = 1;; ++attempt) {
         report(progress, 5, QStringLiteral("正在读取各表的校验值……"));
-        const QVector<TableState> before = server.tableStates(database);
+        const QVector<TableState> before = server.tableStates(database, tables);
         const qint64 estimate = server.estimatedSize(database);
         gzip::Writer writer;
-        dumpTables(database, Schema::userTables(), [&](const QByteArray& piece) {
+        dumpTables(database, tables, [&](const QByteArray& piece) {
             writer.append(piece);
             const qint64 done = std::min<qint64>(writer.bytesIn(), estimate);
             report(progress, 10 + int(80 * done / estimate), QStringLiteral("正在导出数据……"));
         });
         header.sqlBytes = writer.bytesIn();
         payload = writer.finish();
-        const QVector<TableState> after = server.tableStates(database);
+        const QVector<TableState> after = server.tableStates(database, tables);
         if (before == after) {
             header.tables = after;
             break;
@@ -201,10 +229,10 @@ Written backUp(const BackupRequest& request, const std::optional<Account>& accou
     }
 
     report(progress, 95, QStringLiteral("正在写入备份文件……"));
-    const QString file = request.file.isEmpty() ? newBackupFile(database, request.kind, header.created) : request.file;
+    const QString file = request.file.isEmpty() ? newBackupFile(user, request.kind, header.created) : request.file;
     write(file, header, payload);
     report(progress, 100, QStringLiteral("备份完成。"));
-    return {file, database};
+    return {file, user};
 }
 
 } // namespace
@@ -240,6 +268,7 @@ RestorePlan prepareRestore(const QString& file, const QString& user)
     const Header& header = plan.contents.header;
     if (header.user.compare(user, Qt::CaseInsensitive) != 0)
         throw BackupError(QStringLiteral("这是用户“%1”的备份，不能用来恢复用户“%2”的数据。").arg(header.user, user));
+    checkDump(plan.contents.payload, header.tableNames());
     Server server;
     const std::optional<Account> account = server.account(user);
     plan.accountExists = account.has_value();
@@ -253,57 +282,84 @@ RestoreOutcome restore(const RestorePlan& plan, const Progress& progress)
     const QString user = plan.user;
     checkUserName(user);
     const Header& header = plan.contents.header;
+    const QStringList tables = header.tableNames();
     const QString scratch = scratchDatabase(user);
     const QString trash = trashDatabase(user);
     RestoreOutcome outcome;
 
     report(progress, 0, QStringLiteral("正在连接数据库服务器……"));
     Server server;
-    // One restore of a user at a time: the scratch database is the user's. The server lets
-    // the lock go with the connection, however the program ends.
+    // One restore of a user at a time: the scratch database and its account are the user's.
+    // The server lets the lock go with the connection, however the program ends.
     const odbc::Result lock = server.execute(QStringLiteral("select get_lock(?, 0)"), {scratch});
     if (lock.rows.value(0).value(0).toLongLong() != 1)
         throw BackupError(QStringLiteral("用户“%1”的数据正在由另一个程序恢复，请稍后再试。").arg(user));
 
     bool createdLedger = false;
     bool renameSent = false;
+    bool replacedLedger = false;
     try {
-        // A database without the tables is what a restore on a new machine leaves when it is
-        // killed before its rename: there is nothing in it to keep.
-        if (server.databaseExists(user) && !server.tables(user).isEmpty())
-            outcome.safetyBackup =
-                backUp({user, Kind::BeforeRestore, {}, {}}, header.account, scaled(progress, 0, 35)).file;
-        report(progress, 35, QStringLiteral("正在载入备份……"));
+        // Nothing of the file runs before all of it has passed (the plan may not come from
+        // prepareRestore).
+        report(progress, 1, QStringLiteral("正在检查备份中的语句……"));
+        checkDump(plan.contents.payload, tables);
+
+        // A restore killed after its swap left the ledger it replaced in the trash database,
+        // perhaps before it could back it up: that is done now, before anything is dropped.
+        // The swap moves a whole ledger there at once; a trash without some of its tables is
+        // what a drop cut short left, and a restore drops its trash only once it is backed up.
+        if (holdsAWholeLedger(server.tables(trash)))
+            backUp({user, Kind::BeforeRestore, {}, {}}, header.account, {}, trash);
         server.dropDatabase(scratch);
         server.dropDatabase(trash);
-        server.createDatabase(scratch);
-        gzip::Reader reader(plan.contents.payload);
-        qint64 loaded = 0;
-        const qint64 total = std::max<qint64>(header.sqlBytes, 1);
-        runSql(scratch, [&] {
-            const QByteArray piece = reader.next();
-            loaded += piece.size();
-            report(progress, 35 + int(50 * std::min(loaded, total) / total), QStringLiteral("正在载入备份……"));
-            return piece;
-        });
-        if (!reader.complete() || loaded != header.sqlBytes)
-            throw BackupError(QStringLiteral("备份文件中的数据无法完整解压，不能用来恢复。"));
+        ScratchAccount::removeLeftovers(scratch);
 
-        report(progress, 85, QStringLiteral("正在核对载入的数据……"));
+        // The ledger being replaced is backed up after the swap, from the very tables the swap
+        // takes out; that it can be is made sure of now. A database without the tables is what
+        // a restore on a new machine leaves when it is killed before its rename: there is
+        // nothing in it to keep.
+        replacedLedger = server.databaseExists(user) && !server.tables(user).isEmpty();
+        if (replacedLedger)
+            server.tableStates(user, server.ledgerTables(user));
+
+        report(progress, 3, QStringLiteral("正在载入备份……"));
+        server.createDatabase(scratch);
+        {
+            const ScratchAccount account(scratch);
+            gzip::Reader reader(plan.contents.payload);
+            qint64 loaded = 0;
+            const qint64 total = std::max<qint64>(header.sqlBytes, 1);
+            runSql(account.settings(), scratch, [&] {
+                const QByteArray piece = reader.next();
+                loaded += piece.size();
+                report(progress, 3 + int(52 * std::min(loaded, total) / total), QStringLiteral("正在载入备份……"));
+                return piece;
+            });
+            if (!reader.complete() || loaded != header.sqlBytes)
+                throw BackupError(QStringLiteral("备份文件中的数据无法完整解压，不能用来恢复。"));
+        }
+
+        report(progress, 56, QStringLiteral("正在核对载入的数据……"));
         QStringList extra = server.tables(scratch).values();
-        for (const QString& t : Schema::userTables())
+        for (const QString& t : tables)
             extra.removeAll(t);
         if (!extra.isEmpty())
             throw BackupError(QStringLiteral("备份文件中有不属于账本的表（%1），不能用来恢复。").arg(extra.join(u'、')));
-        const QVector<TableState> loadedStates = server.tableStates(scratch);
+        const QVector<TableState> loadedStates = server.tableStates(scratch, tables);
         for (qsizetype i = 0; i < loadedStates.size(); ++i) {
             if (loadedStates[i] != header.tables.value(i))
                 throw BackupError(QStringLiteral("载入的表 %1 与备份文件记录的不符（载入后 %2；备份时 %3），不能用来恢复。")
                                       .arg(loadedStates[i].table, describe(loadedStates[i]),
                                            describe(header.tables.value(i))));
         }
+        // A backup made before a table was added brings none: the restored ledger gets it empty.
+        // The names are the program's own table names.
+        for (const QString& t : Schema::userTables()) {
+            if (!tables.contains(t))
+                server.execute(QStringLiteral("create table %1 like asjk.%2").arg(qualified(scratch, t), quotedName(t)));
+        }
 
-        report(progress, 92, QStringLiteral("正在替换数据……"));
+        report(progress, 60, QStringLiteral("正在替换数据……"));
         if (!server.databaseExists(user)) {
             server.createDatabase(user);
             createdLedger = true;
@@ -323,7 +379,8 @@ RestoreOutcome restore(const RestorePlan& plan, const Progress& progress)
         server.execute(QStringLiteral("rename table ") + renames.join(QStringLiteral(", ")));
     } catch (const BackupError& e) {
         // The server may have carried the rename out and lost the connection before it could
-        // say so: then the ledger is the restored one, and nothing may be dropped.
+        // say so: then the ledger is the restored one, and nothing may be dropped (the next
+        // restore backs up what the trash database holds).
         if (renameSent)
             throw BackupError(QStringLiteral("替换数据时出错（%1）。账本是恢复前的或恢复后的，不会是两者的混合；"
                                              "请查看数据，必要时再恢复一次。")
@@ -338,7 +395,7 @@ RestoreOutcome restore(const RestorePlan& plan, const Progress& progress)
         throw BackupError(e.message() + QStringLiteral(" 现在的数据没有任何改变。"));
     }
 
-    report(progress, 96, QStringLiteral("正在恢复用户记录……"));
+    report(progress, 62, QStringLiteral("正在恢复用户记录……"));
     try {
         // On a new machine the user comes back with the backup's password; a user who is
         // already there keeps the password and rights they have now.
@@ -347,11 +404,23 @@ RestoreOutcome restore(const RestorePlan& plan, const Progress& progress)
     } catch (const BackupError& e) {
         throw BackupError(QStringLiteral("数据已恢复，但用户记录未能写入（%1）。请再恢复一次。").arg(e.message()));
     }
+    // The backup of the replaced ledger, made of exactly the tables the swap took out: a write
+    // that reached them while the backup was loading is in it.
+    if (replacedLedger) {
+        try {
+            outcome.safetyBackup =
+                backUp({user, Kind::BeforeRestore, {}, {}}, header.account, scaled(progress, 64, 98), trash).file;
+        } catch (const BackupError& e) {
+            throw BackupError(QStringLiteral("数据已恢复，但恢复前的数据未能备份（%1）。恢复前的数据仍在数据库“%2”中，"
+                                             "下次恢复时会先备份它。")
+                                  .arg(e.message(), trash));
+        }
+    }
     try {
         server.dropDatabase(trash);
         server.dropDatabase(scratch);
     } catch (const BackupError&) {
-        // Left for the next restore to remove; the ledger is in place.
+        // Left for the next restore to remove; the ledger is in place and backed up.
     }
     report(progress, 100, QStringLiteral("恢复完成。"));
     return outcome;

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-// Backing up a user's ledger (the six tables of the user's database and the user's xtyh row)
+// Backing up a user's ledger (the tables of the user's database and the user's xtyh row)
 // into one file, and putting a backup back in place. Each call opens its own connection to
 // the server, so it may run on a worker thread while the windows go on.
 namespace backup {
@@ -38,24 +38,29 @@ struct RestorePlan {
     QString file;
     QString user; // the name the ledger goes back under: as the server knows the user
     Contents contents;
-    bool ledgerExists = false;  // the user's database is there (and is backed up first)
+    bool ledgerExists = false;  // the user's database is there (and is backed up when replaced)
     bool accountExists = false; // xtyh has the user's row (which the restore then keeps)
 };
 
-// Reads and checks file as a backup of user. Throws BackupError naming what is wrong: not a
-// backup, cut short or changed, made by a newer program, another user's, server unreachable.
+// Reads and checks file as a backup of user, its SQL statement by statement (see DumpCheck).
+// Throws BackupError naming what is wrong: not a backup, cut short or changed, made by a newer
+// program, another user's, SQL that is not a dump of the ledger, server unreachable.
 RestorePlan prepareRestore(const QString& file, const QString& user);
 
 struct RestoreOutcome {
     QString safetyBackup; // the backup of the ledger that was replaced; empty when there was none
 };
 
-// Puts the plan's backup in place: backs the current ledger up, loads the backup into a
-// scratch database, checks every table's count and checksum against the header, then swaps
-// all six tables in with one RENAME TABLE and adds the user's xtyh row when it is missing.
-// Until that rename nothing of the ledger is changed, and the rename is one atomic step on
-// the server: a failure or a kill at any moment leaves the old ledger or the restored one.
-// What a killed restore leaves behind (the scratch and trash databases) the next one removes.
+// Puts the plan's backup in place: checks its SQL, loads it into a scratch database under an
+// account that may touch nothing else (ScratchAccount), checks every table's count and
+// checksum against the header, then swaps all the tables in with one RENAME TABLE (a table
+// the backup predates comes in empty), adds the user's xtyh row when it is missing, and backs
+// up the tables the rename took out (the "…-恢复前" backup: whatever was written to the
+// ledger until the swap is in it). Until that rename nothing of the ledger is changed, and
+// the rename is one atomic step on the server: a failure or a kill at any moment leaves the
+// old ledger or the restored one. What a killed restore leaves behind the next one clears:
+// the scratch database and account, and the trash database, which it backs up first when the
+// killed one had swapped.
 RestoreOutcome restore(const RestorePlan& plan, const Progress& progress = {});
 
 // The databases a restore of user works in, named so that no user name can take them.

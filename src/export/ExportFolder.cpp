@@ -1,8 +1,9 @@
 #include "export/ExportFolder.h"
 
+#include "base/PrivateFolder.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
@@ -16,12 +17,17 @@ QString exportsFolder()
 {
     if (!g_folder.isEmpty())
         return g_folder;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/corvalt/exports");
+    return PrivateFolder::dataFolder() + QStringLiteral("/exports");
 }
 
 void setExportsFolder(const QString& folder)
 {
     g_folder = folder;
+}
+
+bool isInExportsFolder(const QString& file)
+{
+    return QDir::cleanPath(QFileInfo(file).absolutePath()) == QDir::cleanPath(QFileInfo(exportsFolder()).absoluteFilePath());
 }
 
 QString exportTitle(const QString& templateName)
@@ -40,7 +46,9 @@ QString exportTitle(const QString& templateName)
 QString newExportFile(const QString& templateName, const QDateTime& now)
 {
     const QString folder = exportsFolder();
-    if (!QDir().mkpath(folder))
+    // The exports hold the ledger: the folder, and the data folder it sits in by default, are
+    // the user's alone.
+    if ((g_folder.isEmpty() && !PrivateFolder::make(PrivateFolder::dataFolder())) || !PrivateFolder::make(folder))
         return {};
     const QString stem = folder + u'/' + exportTitle(templateName) + u'-' + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString path = stem + QStringLiteral(".xlsx");

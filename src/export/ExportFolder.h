@@ -9,6 +9,8 @@ namespace toExcel {
 
 // "<per-user data folder>/corvalt/exports", beside the private database's folder.
 QString exportsFolder();
+// Whether file is directly in the exports folder.
+bool isInExportsFolder(const QString& file);
 // Tests point the exports elsewhere; an empty folder restores the default.
 void setExportsFolder(const QString& folder);
 
@@ -16,8 +18,8 @@ void setExportsFolder(const QString& folder);
 // any other.
 QString exportTitle(const QString& templateName);
 // A path in the exports folder that no file has yet: "<title>-yyyyMMdd-HHmmss.xlsx", with
-// "-2", "-3" ... when another export took that second. Creates the folder; empty when it
-// cannot be created.
+// "-2", "-3" ... when another export took that second. Creates the folder (and by default the
+// data folder it sits in) readable by the user alone; empty when it cannot be created.
 QString newExportFile(const QString& templateName, const QDateTime& now);
 
 } // namespace toExcel

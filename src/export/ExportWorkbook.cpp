@@ -1,6 +1,7 @@
 #include "export/ExportWorkbook.h"
 
 #include "export/ExportCells.h"
+#include "export/ExportFolder.h"
 #include "export/ExportStyles.h"
 #include "export/ExportTemplates.h"
 #include "export/ExportXml.h"
@@ -596,6 +597,11 @@ QString writeWorkbook(const TemplateBook& book, const views::ViewTable& table, c
     QuaZip zip(&out);
     if (!zip.open(QuaZip::mdCreate))
         return failed;
+    // One in the program's exports folder is the user's alone, as the ledger it shows; one
+    // written where the user named (corvalt-report --xlsx) gets what that folder gives new
+    // files: the user chose the place and may mean to share it.
+    if (isInExportsFolder(file))
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ListFormats formats;
     if (const ZipPart* sheet = findPart(book, book.sheetPart))
         formats.columns = readColumnStyles(sheet->data, int(layout.columns.size()));

@@ -48,7 +48,8 @@ OpenedTemplate OpenTemplate(const QString& name);
 
 // Writes book to file as a workbook (.xlsx) with table's rows placed by layout: list row i
 // goes to sheet row layout.firstRow + i, sheet column k + 1 gets list column layout.columns[k].
-// Returns the message for the user, empty on success; a failed write leaves no file.
+// Returns the message for the user, empty on success; a failed write leaves no file. A file in
+// the exports folder is made readable by its owner only.
 QString writeWorkbook(const TemplateBook& book, const views::ViewTable& table, const toExcel::ExportLayout& layout,
                       const QString& file);
 

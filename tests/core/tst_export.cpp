@@ -22,6 +22,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -676,6 +677,55 @@ private slots:
         toExcel::setExportsFolder(path(u"xlt-file/exports"_qs));
         writeBytes(path(u"xlt-file"_qs), "not a folder");
         QCOMPARE(toExcel::newExportFile(u"jcda"_qs, at), QString());
+    }
+
+    void exportsAreTheUsersAlone_data()
+    {
+        QTest::addColumn<bool>("defaultFolder");
+        QTest::addColumn<bool>("named"); // written where the user named, not in the exports folder
+        QTest::addColumn<int>("fileMode");
+        QTest::addRow("the exports folder") << false << false << 0600;
+        QTest::addRow("the default exports folder") << true << false << 0600;
+        QTest::addRow("a file the user named") << false << true << 0644;
+    }
+
+    // The exports folder (by default inside the program's data folder, also made private) is
+    // the user's alone, and so are the workbooks in it; one written where the user named, into
+    // a folder that may be shared on purpose, gets what new files there get.
+    void exportsAreTheUsersAlone()
+    {
+        QFETCH(bool, defaultFolder);
+        QFETCH(bool, named);
+        QFETCH(int, fileMode);
+        const auto mode = [](const QString& p) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        const mode_t before = ::umask(022);
+        const QString data = m_folder + u"/xdg"_qs;
+        const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+        if (defaultFolder) {
+            qputenv("XDG_DATA_HOME", data.toLocal8Bit());
+            toExcel::setExportsFolder({});
+        }
+        QString file = toExcel::newExportFile(u"jcda"_qs, QDateTime::currentDateTime());
+        if (named)
+            file = path(u"shared/总体概况.xlsx"_qs);
+        QDir().mkpath(QFileInfo(file).path());
+        const QString error = toExcel::exportTable(overviewFixture().table, toExcel::overviewExport(), file);
+        const QString folder = toExcel::exportsFolder();
+        ::umask(before);
+        if (defaultFolder) {
+            qputenv("XDG_DATA_HOME", oldData);
+            toExcel::setExportsFolder(m_folder + u"/exports"_qs);
+        }
+        QCOMPARE(error, QString());
+        QCOMPARE(mode(file), fileMode);
+        QCOMPARE(mode(folder), 0700);
+        if (defaultFolder) {
+            QCOMPARE(folder, data + u"/corvalt/exports"_qs);
+            QCOMPARE(mode(data + u"/corvalt"_qs), 0700);
+        }
     }
 
     // LibreOffice Calc opens every export and shows the list's texts in the mapped cells;

@@ -4,8 +4,12 @@
 #include "backup/AutoBackup.h"
 #include "backup/BackupError.h"
 #include "backup/BackupFolder.h"
+#include "backup/ClientPrograms.h"
+#include "backup/Gzip.h"
 #include "backup/LedgerBackup.h"
+#include "backup/ScratchAccount.h"
 #include "base/LoginState.h"
+#include "db/Schema.h"
 #include "lending/LoanStore.h"
 #include "lending/PlatformStore.h"
 #include "views/RowActions.h"
@@ -15,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +27,8 @@
 #include <memory>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 using namespace backup;
 
@@ -91,7 +98,35 @@ class TestBackup : public QObject {
 
     QStringList leftovers() const
     {
-        return ledgerkit::databasesLike(scratchDatabase(user())) + ledgerkit::databasesLike(trashDatabase(user()));
+        return ledgerkit::databasesLike(scratchDatabase(user())) + ledgerkit::databasesLike(trashDatabase(user()))
+            + ledgerkit::accountsLike(scratchDatabase(user()));
+    }
+
+    static int unixMode(const QString& path)
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
+
+    // The dump of file with sql added at its end, written as file's owner would: the header's
+    // sizes and hash made to fit.
+    static void addToDump(const QString& file, const QByteArray& sql)
+    {
+        Contents contents = read(file);
+        gzip::Reader reader(contents.payload);
+        QByteArray dump;
+        for (QByteArray piece = reader.next(); !piece.isEmpty(); piece = reader.next())
+            dump += piece;
+        dump += sql;
+        gzip::Writer writer;
+        writer.append(dump);
+        contents.header.sqlBytes = writer.bytesIn();
+        write(file, contents.header, writer.finish());
+    }
+
+    QString balance(const QString& database, const QString& platform) const
+    {
+        return ledgerkit::query(u"select 可用余额 from `%1`.ptsz where 平台名称=?"_qs.arg(database), {platform}).value(0);
     }
 
     // The ledger's changes that the views make: a new loan, a received instalment, a platform
@@ -171,7 +206,7 @@ private slots:
         QCOMPARE(ledgerkit::query(u"select pass from asjk.xtyh where czy=?"_qs, {user()}), QStringList(u"changed"_qs));
         QCOMPARE(leftovers(), QStringList());
 
-        // The ledger the restore replaced was backed up first, and comes back from that file.
+        // The ledger the restore replaced was backed up, and comes back from that file.
         QVERIFY2(QFileInfo(outcome.safetyBackup).fileName().endsWith(u"-恢复前.cvbak"_qs),
                  qPrintable(outcome.safetyBackup));
         QCOMPARE(read(outcome.safetyBackup).header.kind, Kind::BeforeRestore);
@@ -237,6 +272,288 @@ private slots:
         QCOMPARE(ledgerkit::contents(user()), before);
         QCOMPARE(leftovers(), QStringList());
         QVERIFY(!QFileInfo::exists(backupsFolder()) || QDir(backupsFolder()).isEmpty());
+    }
+
+    void changedSqlIsRefusedWhole_data()
+    {
+        QTest::addColumn<QString>("added"); // %1: the other user
+        QTest::addColumn<QString>("refusal");
+        QTest::addRow("another ledger changed") << u"UPDATE %1.ptsz SET 可用余额=0;\n"_qs << u"涉及其他数据库"_qs;
+        QTest::addRow("another ledger's table dropped") << u"DROP TABLE %1.jcxq;\n"_qs << u"涉及其他数据库"_qs;
+        QTest::addRow("another user's password")
+            << u"UPDATE asjk.xtyh SET pass='x' WHERE czy='%1';\n"_qs << u"涉及其他数据库"_qs;
+        QTest::addRow("an account made") << u"CREATE USER '%1x'@'%' IDENTIFIED BY 'x';\n"_qs
+                                         << u"会改动数据库账户或权限"_qs;
+        QTest::addRow("a statement of no dump") << u"DELETE FROM `ptsz`;\n"_qs << u"不是备份应有的语句"_qs;
+    }
+
+    // A backup file whose SQL was added to (and its hash made to fit) is refused whole before
+    // any of it runs: another user's ledger and password, and this user's, stay as they are.
+    void changedSqlIsRefusedWhole()
+    {
+        QFETCH(QString, added);
+        QFETCH(QString, refusal);
+        TestDatabase victim(u"vc"_qs);
+        ledgerkit::addAccount(victim.name(), Hash);
+        ledgerkit::fillLedger(victim.name());
+        loginState().CurrentUser = user();
+        const QStringList victimLedger = ledgerkit::contents(victim.name());
+        const QString file = backUp(u"changed.cvbak"_qs);
+        addToDump(file, QString(added).replace(u"%1"_qs, victim.name()).toUtf8());
+        ledgerkit::touchEveryTable(user());
+        const QStringList before = ledgerkit::contents(user());
+
+        const Run run = cli({u"--user"_qs, user(), u"--restore"_qs, file, u"--yes"_qs});
+        const QStringList victimAccount =
+            ledgerkit::query(u"select pass from asjk.xtyh where czy=?"_qs, {victim.name()});
+        const QStringList madeAccounts = ledgerkit::accountsLike(victim.name());
+        ledgerkit::removeAccount(victim.name());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(refusal) && run.err.contains(u"整个文件不能用来恢复"_qs), qPrintable(run.err));
+        QCOMPARE(ledgerkit::contents(victim.name()), victimLedger);
+        QCOMPARE(victimAccount, QStringList(Hash));
+        QCOMPARE(madeAccounts, QStringList());
+        QCOMPARE(ledgerkit::contents(user()), before);
+        QCOMPARE(leftovers(), QStringList());
+    }
+
+    void scratchAccountReachesNothingElse_data()
+    {
+        QTest::addColumn<QString>("sql"); // %1: another user's database, %2: the scratch database
+        QTest::addColumn<bool>("allowed");
+        QTest::addRow("a table of its own") << u"CREATE TABLE t (a int); INSERT INTO t VALUES (1); DROP TABLE t;"_qs
+                                            << true;
+        QTest::addRow("another ledger changed") << u"UPDATE %1.ptsz SET 可用余额=0;"_qs << false;
+        QTest::addRow("another ledger read") << u"CREATE TABLE t SELECT * FROM %1.ptsz;"_qs << false;
+        QTest::addRow("another ledger's table dropped") << u"DROP TABLE %1.jcxq;"_qs << false;
+        QTest::addRow("a password changed") << u"UPDATE asjk.xtyh SET pass='x' WHERE czy='%1';"_qs << false;
+        QTest::addRow("an account made") << u"CREATE USER '%1x'@'%' IDENTIFIED BY 'x';"_qs << false;
+        QTest::addRow("its rights widened") << u"GRANT ALL ON *.* TO CURRENT_USER;"_qs << false;
+        QTest::addRow("a database made") << u"CREATE DATABASE %1x;"_qs << false;
+        QTest::addRow("its own database dropped") << u"DROP DATABASE `%2`;"_qs << true;
+    }
+
+    // Whatever a dump's SQL would do, the account it runs under reaches only the scratch
+    // database, and goes when the load is done.
+    void scratchAccountReachesNothingElse()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, allowed);
+        TestDatabase victim(u"vc"_qs);
+        ledgerkit::addAccount(victim.name(), Hash);
+        ledgerkit::fillLedger(victim.name());
+        const QStringList victimLedger = ledgerkit::contents(victim.name());
+        const QString scratch = scratchDatabase(user());
+        execOnServer(u"create database `"_qs + scratch + u'`');
+        QString failure;
+        {
+            const ScratchAccount account(scratch);
+            QCOMPARE(ledgerkit::accountsLike(scratch).size(), 1);
+            const QByteArray text =
+                QString(sql).replace(u"%1"_qs, victim.name()).replace(u"%2"_qs, scratch).toUtf8();
+            bool given = false;
+            try {
+                runSql(account.settings(), scratch, [&] {
+                    const QByteArray piece = given ? QByteArray() : text;
+                    given = true;
+                    return piece;
+                });
+            } catch (const BackupError& e) {
+                failure = e.message();
+            }
+        }
+        const QStringList victimAccount =
+            ledgerkit::query(u"select pass from asjk.xtyh where czy=?"_qs, {victim.name()});
+        const QStringList madeAccounts = ledgerkit::accountsLike(victim.name());
+        const QStringList madeDatabases = ledgerkit::databasesLike(victim.name() + u'x');
+        ledgerkit::removeAccount(victim.name());
+        if (allowed)
+            QCOMPARE(failure, QString());
+        else
+            QVERIFY2(failure.contains(u"denied"_qs), qPrintable(failure));
+        QCOMPARE(ledgerkit::contents(victim.name()), victimLedger);
+        QCOMPARE(victimAccount, QStringList(Hash));
+        QCOMPARE(madeAccounts, QStringList());
+        QCOMPARE(madeDatabases, QStringList());
+        QCOMPARE(ledgerkit::accountsLike(scratch), QStringList());
+    }
+
+    void writeDuringRestoreIsInTheSafetyBackup_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addRow("while the backup loads") << u"正在载入备份……"_qs;
+        QTest::addRow("before the swap") << u"正在核对载入的数据……"_qs;
+    }
+
+    // A receipt confirmed by another copy of the program while the restore runs, up to its
+    // swap, is in the backup of the ledger the restore replaced.
+    void writeDuringRestoreIsInTheSafetyBackup()
+    {
+        QFETCH(QString, step);
+        const QString file = backUp(u"restored.cvbak"_qs);
+        const QStringList restored = ledgerkit::contents(user());
+        QCOMPARE(balance(user(), u"人人贷"_qs), u"5000.00"_qs);
+        bool written = false;
+        const RestoreOutcome outcome = restore(prepareRestore(file, user()), [&](int, const QString& at) {
+            if (at != step || written)
+                return;
+            written = true;
+            ledgerkit::query(u"update `%1`.ptsz set 可用余额=可用余额+5000 where 平台名称='人人贷'"_qs.arg(user()));
+        });
+        QVERIFY(written);
+        QCOMPARE(ledgerkit::contents(user()), restored);
+        restoreFile(outcome.safetyBackup);
+        QCOMPARE(balance(user(), u"人人贷"_qs), u"10000.00"_qs);
+        QCOMPARE(leftovers(), QStringList());
+    }
+
+    void ledgerLeftInTheTrashIsBackedUpFirst_data()
+    {
+        QTest::addColumn<int>("left"); // how many of the ledger's tables are in the trash
+        QTest::addRow("after the swap") << int(Schema::userTables().size());
+        QTest::addRow("after the swap, an older ledger") << int(Schema::userTables().size() - Schema::tablesAddedLater().size());
+        QTest::addRow("while the backed-up trash was dropped") << 3;
+    }
+
+    // A restore killed right after its swap leaves the ledger it replaced in the trash database,
+    // not yet backed up: the next restore backs it up before it clears it away. One killed while
+    // it dropped the trash, after backing it up, leaves part of it: that is only cleared away.
+    void ledgerLeftInTheTrashIsBackedUpFirst()
+    {
+        QFETCH(int, left);
+        const bool whole = left >= Schema::userTables().size() - Schema::tablesAddedLater().size();
+        const QString file = backUp(u"restored.cvbak"_qs);
+        const QStringList restored = ledgerkit::contents(user());
+        ledgerkit::touchEveryTable(user());
+        const QStringList replaced = ledgerkit::contents(user());
+        const QStringList replacedPrint = ledgerkit::fingerprint(user());
+        const QString trash = trashDatabase(user());
+        execOnServer(u"create database `"_qs + trash + u'`');
+        const QStringList inTrash = Schema::userTables().mid(0, left);
+        for (const QString& t : inTrash)
+            execOnServer(u"rename table `%1`.%3 to `%2`.%3"_qs.arg(user(), trash, t));
+        for (const QString& t : Schema::userTables())
+            execOnServer(u"create table if not exists `%1`.%2 like asjk.%2"_qs.arg(user(), t));
+
+        restoreFile(file);
+        QCOMPARE(ledgerkit::contents(user()), restored);
+        QCOMPARE(leftovers(), QStringList());
+        // The trash's backup, beside that of the emptied ledger the restore replaced.
+        const QStringList safety = QDir(backupsFolder()).entryList({u"*-恢复前.cvbak"_qs}, QDir::Files);
+        QCOMPARE(safety.size(), whole ? 2 : 1);
+        if (!whole)
+            return;
+        QString ofTheTrash;
+        for (const QString& name : safety) {
+            QStringList print;
+            for (const TableState& t : read(backupsFolder() + u'/' + name).header.tables)
+                print << t.table + u'|' + QString::number(t.rows) + u'|' + t.checksum;
+            // An older ledger's backup lacks the later tables, which come last.
+            if (print == replacedPrint.mid(0, print.size()))
+                ofTheTrash = backupsFolder() + u'/' + name;
+        }
+        QVERIFY2(!ofTheTrash.isEmpty(), qPrintable(safety.join(u", "_qs)));
+        restoreFile(ofTheTrash);
+        QCOMPARE(ledgerkit::contents(user()), replaced);
+    }
+
+    void backupsOfEitherTimeRestore_data()
+    {
+        QTest::addColumn<bool>("madeBeforeTheJournal");
+        QTest::addRow("made before the journal (six tables)") << true;
+        QTest::addRow("made with the journal") << false;
+    }
+
+    // A backup made before the balance journal was added (its header lists the six older
+    // tables) restores with an empty journal; one made since brings its journal back.
+    void backupsOfEitherTimeRestore()
+    {
+        QFETCH(bool, madeBeforeTheJournal);
+        const QStringList later = Schema::tablesAddedLater();
+        const auto addJournalRow = [&] {
+            ledgerkit::query(u"insert into `%1`.yels (平台名称, 金额, 变动前, 变动后, 时间, 原因) values "
+                             "('人人贷', 1, 5000, 5001, '2016-05-01 10:00:00', '修改余额')"_qs.arg(user()));
+        };
+        if (madeBeforeTheJournal) {
+            for (const QString& t : later)
+                m_db->exec(u"drop table "_qs + t);
+        } else {
+            addJournalRow();
+        }
+        const QString file = backUp(u"either.cvbak"_qs);
+        QStringList inHeader = read(file).header.tableNames();
+        QStringList expected = Schema::userTables();
+        if (madeBeforeTheJournal) {
+            for (const QString& t : later)
+                expected.removeAll(t);
+        }
+        QCOMPARE(inHeader, expected);
+        // The ledger has a journal now, with rows the backup does not have.
+        for (const QString& t : later)
+            m_db->exec(u"create table if not exists %1 like asjk.%1"_qs.arg(t));
+        ledgerkit::touchEveryTable(user());
+        addJournalRow();
+        addJournalRow();
+
+        restoreFile(file);
+        const QString journalRows = ledgerkit::query(u"select count(*) from `%1`.yels"_qs.arg(user())).value(0);
+        QCOMPARE(journalRows, madeBeforeTheJournal ? u"0"_qs : u"1"_qs);
+        // The journal's definition is the current one (its next number apart).
+        const auto definition = [](const QString& database) {
+            static const QRegularExpression next(u" AUTO_INCREMENT=\\d+"_qs);
+            return ledgerkit::query(u"show create table `%1`.yels"_qs.arg(database)).value(0).section(u'|', 1).remove(next);
+        };
+        QCOMPARE(definition(user()), definition(u"asjk"_qs));
+        QCOMPARE(leftovers(), QStringList());
+    }
+
+    void backupsAreTheUsersAlone_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("into the backups folder") << u"default"_qs;
+        QTest::addRow("to a file named in an open folder") << u"named"_qs;
+        QTest::addRow("over an open file") << u"over"_qs;
+        QTest::addRow("before a restore") << u"safety"_qs;
+    }
+
+    // Backups hold the password hash and the whole ledger: 0600 wherever they are written, and
+    // the program's own folders for them 0700.
+    void backupsAreTheUsersAlone()
+    {
+        QFETCH(QString, how);
+        const QString data = m_folder->filePath(u"data"_qs);
+        const QString open = path(u"open"_qs);
+        QVERIFY(QDir().mkpath(open));
+        QVERIFY(QFile::setPermissions(open, QFileDevice::Permissions(0x7755)));
+        const QString named = open + u"/账本.cvbak"_qs;
+        if (how == u"over") {
+            QFile f(named);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.close();
+            QVERIFY(QFile::setPermissions(named, QFileDevice::Permissions(0x6644)));
+        }
+        QString file;
+        if (how == u"safety") {
+            const Run run = cli({u"--user"_qs, user(), u"--restore"_qs, backUp(u"b.cvbak"_qs), u"--yes"_qs});
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            file = run.out.section(u"恢复前的数据已备份到 "_qs, 1).trimmed();
+        } else {
+            QStringList arguments{u"--user"_qs, user()};
+            if (how != u"default")
+                arguments << u"--output"_qs << named;
+            const Run run = cli(arguments);
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+            file = run.out.trimmed();
+        }
+        QVERIFY2(QFileInfo(file).isFile(), qPrintable(file));
+        QCOMPARE(unixMode(file), 0600);
+        if (how == u"default" || how == u"safety") {
+            QCOMPARE(QFileInfo(file).path(), data + u"/corvalt/backups"_qs);
+            QCOMPARE(unixMode(data + u"/corvalt/backups"_qs), 0700);
+            QCOMPARE(unixMode(data + u"/corvalt"_qs), 0700);
+        } else {
+            QCOMPARE(unixMode(open), 0755); // the user's own folder is left as it is
+        }
     }
 
     void automaticBackupsKeepTheLastTen()

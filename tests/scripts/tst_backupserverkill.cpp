@@ -2,6 +2,7 @@
 
 #include "backup/BackupFolder.h"
 #include "backup/LedgerBackup.h"
+#include "db/Schema.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,6 +73,8 @@ class TestBackupServerKill : public QObject {
 
     QString file(const QString& name) const { return m_files.filePath(name); }
 
+    // The restore's exit status; what it said on stderr goes into the test's log when it
+    // failed without its server having been killed.
     int restoreWithTheCommandLine(const QString& backupFile, const std::optional<ledgerkit::Moment>& killServer = {},
                                   qint64 whole = 0)
     {
@@ -85,7 +88,13 @@ class TestBackupServerKill : public QObject {
             this->killServer();
         }
         process.waitForFinished(300000);
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        const QByteArray said = process.readAllStandardError().trimmed();
+        if (exitCode != 0 && !said.isEmpty())
+            qWarning("corvalt-backup --restore (%s) exited %d: %s",
+                     killServer ? qPrintable(u"server killed "_qs + killServer->text()) : "server left running",
+                     exitCode, said.constData());
+        return exitCode;
     }
 
 private slots:
@@ -109,7 +118,7 @@ private slots:
     void killedServerLeavesTheOldLedgerOrTheRestoredOne()
     {
         ledgerkit::query(u"create database "_qs + m_user);
-        for (const QString& t : {u"dsmx"_qs, u"gsxx"_qs, u"jcxq"_qs, u"kyye"_qs, u"ptsz"_qs, u"srtj"_qs})
+        for (const QString& t : Schema::userTables())
             ledgerkit::query(u"create table %1.%2 like asjk.%2"_qs.arg(m_user, t));
         ledgerkit::addAccount(m_user, u"hash"_qs);
         ledgerkit::fillLedger(m_user);
@@ -150,6 +159,7 @@ private slots:
         QCOMPARE(restoreWithTheCommandLine(restored), 0);
         QCOMPARE(ledgerkit::fingerprint(m_user), newLedger);
         QCOMPARE(ledgerkit::databasesLike(u"corvalt-"_qs), QStringList());
+        QCOMPARE(ledgerkit::accountsLike(u"corvalt-"_qs), QStringList());
     }
 };
 

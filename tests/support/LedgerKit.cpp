@@ -71,6 +71,12 @@ QStringList databasesLike(const QString& prefix)
                  {prefix + u'%'});
 }
 
+QStringList accountsLike(const QString& prefix)
+{
+    return query(QStringLiteral("select concat(user, '@', host) from mysql.user where user like ? order by 1"),
+                 {prefix + u'%'});
+}
+
 void addAccount(const QString& user, const QString& passwordHash)
 {
     query(QStringLiteral("insert into asjk.xtyh (czy, pass, czyqx) values (?, ?, '111111')"), {user, passwordHash});

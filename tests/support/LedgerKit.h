@@ -14,15 +14,17 @@ namespace ledgerkit {
 // row's values as text joined by "|".
 QStringList query(const QString& sql, const QVariantList& params = {});
 
-// Everything of the six tables of database: each table's definition (its next auto-increment
+// Everything of the user tables of database: each table's definition (its next auto-increment
 // value included) and every row in key order.
 QStringList contents(const QString& database);
 
-// Each of the six tables as "table|rows|CHECKSUM TABLE".
+// Each user table as "table|rows|CHECKSUM TABLE".
 QStringList fingerprint(const QString& database);
 
 // The databases on the server whose names begin with prefix.
 QStringList databasesLike(const QString& prefix);
+// The database accounts on the server whose names begin with prefix, as "name@host".
+QStringList accountsLike(const QString& prefix);
 
 // A user in asjk.xtyh (and its removal) for database, as a registration leaves it.
 void addAccount(const QString& user, const QString& passwordHash);
@@ -35,7 +37,7 @@ void fillLedger(const QString& database);
 // A larger ledger for timing: loans loans with 5 instalments each, on top of fillLedger's.
 void addBulk(const QString& database, int loans);
 
-// One more row in each of the six tables.
+// One more row in each of the six older tables.
 void touchEveryTable(const QString& database);
 
 // A moment at which a test kills a restore: as soon as a database appears on the server, or a

@@ -122,7 +122,7 @@ private slots:
         trigger(u"munHFSJ"_qs);
         QCOMPARE(prompts().count(), 3);
         QCOMPARE(prompts().shown()[0].initial, backup::backupsFolder());
-        QCOMPARE(prompts().summary()[1], u"question|确定要用 %1 的备份替换用户“%2”现在的数据吗？\n\n替换前，现在的数据会先备份。"
+        QCOMPARE(prompts().summary()[1], u"question|确定要用 %1 的备份替换用户“%2”现在的数据吗？\n\n现在的数据在被替换时另存为备份。"
                                          "|恢复数据|question"_qs.arg(when, user()));
         QVERIFY2(prompts().summary()[2].startsWith(u"message|数据已恢复为 %1 的备份。\n恢复前的数据已备份到：\n%2/%3-"_qs.arg(
                      when, backup::backupsFolder(), user())),

@@ -60,7 +60,7 @@ void backUpLedger(QWidget* parent)
 bool restoreLedger(QWidget* parent)
 {
     const QString user = loginState().CurrentUser;
-    QDir().mkpath(backup::backupsFolder());
+    backup::makeBackupsFolder();
     const std::optional<QString> file = prompts().chooseFile(parent, Prompts::FileChoice::Open, kRestoreTitle,
                                                              backup::backupsFolder(), backup::fileFilter());
     if (!file)
@@ -76,7 +76,7 @@ bool restoreLedger(QWidget* parent)
     }
     const QString when = plan.contents.header.createdText();
     const QString question = QStringLiteral("确定要用 %1 的备份替换用户“%2”现在的数据吗？\n\n"
-                                            "替换前，现在的数据会先备份。")
+                                            "现在的数据在被替换时另存为备份。")
                                  .arg(when, plan.user);
     if (!prompts().question(parent, question, kRestoreTitle, Prompts::Icon::Question))
         return false;

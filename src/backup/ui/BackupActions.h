@@ -13,7 +13,7 @@ namespace BackupActions {
 void backUpLedger(QWidget* parent);
 
 // Asks for a backup file, checks it, asks for confirmation naming the backup's date, then
-// restores it (the current ledger is backed up first). True when the ledger was replaced:
+// restores it (the ledger it replaces is backed up). True when the ledger was replaced:
 // the caller shows it afresh.
 bool restoreLedger(QWidget* parent);
 
