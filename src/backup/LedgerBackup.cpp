@@ -8,6 +8,7 @@
 #include "backup/ScratchAccount.h"
 #include "db/Conn.h"
 #include "db/DatabaseName.h"
+#include "db/LedgerUpgrade.h"
 #include "db/Schema.h"
 
 #include <QSet>
@@ -352,12 +353,10 @@ RestoreOutcome restore(const RestorePlan& plan, const Progress& progress)
                                       .arg(loadedStates[i].table, describe(loadedStates[i]),
                                            describe(header.tables.value(i))));
         }
-        // A backup made before a table was added brings none: the restored ledger gets it empty.
-        // The names are the program's own table names.
-        for (const QString& t : Schema::userTables()) {
-            if (!tables.contains(t))
-                server.execute(QStringLiteral("create table %1 like asjk.%2").arg(qualified(scratch, t), quotedName(t)));
-        }
+        // A backup made before a table or column was added brings none: the restored ledger
+        // gets them empty, as a login would give them.
+        for (const QString& statement : LedgerUpgrade::statements(scratch))
+            server.execute(statement);
 
         report(progress, 60, QStringLiteral("正在替换数据……"));
         if (!server.databaseExists(user)) {

@@ -5,13 +5,24 @@
 
 namespace LedgerUpgrade {
 
+QStringList statements(const QString& database)
+{
+    // The names are this program's own fixed table names and a database name the caller
+    // checked; neither is input.
+    const QString prefix = database.isEmpty() ? QString() : u'`' + database + QStringLiteral("`.");
+    QStringList out;
+    for (const QString& table : Schema::tablesAddedLater())
+        out << QStringLiteral("create table if not exists %1%2 like asjk.%2").arg(prefix, table);
+    out << QStringLiteral("alter table %1jcxq add column if not exists 坏账本金 decimal(16,2) not null default 0 "
+                          "after 最近收款日")
+               .arg(prefix);
+    return out;
+}
+
 void addMissingTables()
 {
-    // The names are this program's own fixed table names, not input.
-    for (const QString& table : Schema::tablesAddedLater())
-        conn::RunStatement(QStringLiteral("create table if not exists %1 like asjk.%1").arg(table));
-    conn::RunStatement(QStringLiteral(
-        "alter table jcxq add column if not exists 坏账本金 decimal(16,2) not null default 0 after 最近收款日"));
+    for (const QString& statement : statements({}))
+        conn::RunStatement(statement);
 }
 
 void closeOrphanedClaims()

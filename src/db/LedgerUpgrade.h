@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 // Brings a user database made by an earlier version up to the current tables.
 namespace LedgerUpgrade {
 
@@ -7,6 +10,10 @@ namespace LedgerUpgrade {
 // database lacks, empty, from its model in asjk, and adds the columns added since (jcxq's
 // 坏账本金). Nothing else is touched; safe to run again. Throws DbError when the server refuses.
 void addMissingTables();
+
+// The statements addMissingTables() runs, for the tables of database (a name the caller has
+// checked; empty: the connection's own database).
+QStringList statements(const QString& database);
 
 // On the open user connection: loans that earlier versions left with principal outstanding
 // but no open instalment (their platform was deleted, which dropped the open instalments)

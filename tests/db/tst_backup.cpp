@@ -477,6 +477,7 @@ private slots:
         if (madeBeforeTheJournal) {
             for (const QString& t : later)
                 m_db->exec(u"drop table "_qs + t);
+            m_db->exec(u"alter table jcxq drop column 坏账本金"_qs);
         } else {
             addJournalRow();
         }
@@ -491,6 +492,7 @@ private slots:
         // The ledger has a journal now, with rows the backup does not have.
         for (const QString& t : later)
             m_db->exec(u"create table if not exists %1 like asjk.%1"_qs.arg(t));
+        m_db->exec(u"alter table jcxq add column if not exists 坏账本金 decimal(16,2) not null default 0 after 最近收款日"_qs);
         ledgerkit::touchEveryTable(user());
         addJournalRow();
         addJournalRow();
@@ -498,6 +500,10 @@ private slots:
         restoreFile(file);
         const QString journalRows = ledgerkit::query(u"select count(*) from `%1`.yels"_qs.arg(user())).value(0);
         QCOMPARE(journalRows, madeBeforeTheJournal ? u"0"_qs : u"1"_qs);
+        // The loans have the columns of today's, whatever the backup's time.
+        QCOMPARE(ledgerkit::query(u"select count(*) from information_schema.columns where table_schema='%1' "
+                                  "and table_name='jcxq' and column_name='坏账本金'"_qs.arg(user())),
+                 QStringList(u"1"_qs));
         // The journal's definition is the current one (its next number apart).
         const auto definition = [](const QString& database) {
             static const QRegularExpression next(u" AUTO_INCREMENT=\\d+"_qs);
