@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Registering a new user: the user's own database with the six tables copied from the
+// Registering a new user: the user's own database with its tables copied from the
 // template database asjk, and the user's row in xtyh.
 namespace Registration {
 

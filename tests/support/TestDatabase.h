@@ -7,7 +7,7 @@
 #include <memory>
 
 // A fresh user database on the private test server, for one test case or fixture:
-// created with the six tables copied from the template, made the logged-in user's
+// created with the user tables copied from the template, made the logged-in user's
 // database, and dropped again by the destructor.
 class TestDatabase {
 public:
