@@ -17,7 +17,7 @@
 #include "lending/LoanStore.h"
 #include "lending/Schedule.h"
 #include "lending/ui/LoanEntryWindow.h"
-#include "views/RowActions.h"
+#include "lending/RowActions.h"
 #include "views/ViewSources.h"
 #include "views/ui/ListViewWindow.h"
 #include "views/ui/LoanListWindow.h"

@@ -9,7 +9,7 @@
 #include "views/Journal.h"
 #include "views/LoanList.h"
 #include "views/Returns.h"
-#include "views/RowActions.h"
+#include "lending/RowActions.h"
 #include "views/Statistics.h"
 #include "views/ViewSources.h"
 

@@ -4,7 +4,7 @@
 #include "db/Odbc.h"
 #include "lending/LoanStore.h"
 #include "lending/PlatformStore.h"
-#include "views/RowActions.h"
+#include "lending/RowActions.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "support/TestDatabase.h"
 
 #include "db/DbError.h"
-#include "views/RowActions.h"
+#include "lending/RowActions.h"
 #include "views/ViewSources.h"
 
 #include <QTest>

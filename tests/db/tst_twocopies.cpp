@@ -3,7 +3,7 @@
 
 #include "lending/LoanStore.h"
 #include "lending/PlatformStore.h"
-#include "views/RowActions.h"
+#include "lending/RowActions.h"
 
 #include <QProcess>
 #include <QSet>

@@ -6,7 +6,7 @@
 #include "base/LoginState.h"
 #include "db/Conn.h"
 #include "lending/LoanStore.h"
-#include "views/RowActions.h"
+#include "lending/RowActions.h"
 
 #include <QRandomGenerator>
 

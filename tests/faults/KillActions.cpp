@@ -9,7 +9,7 @@
 #include "db/Schema.h"
 #include "lending/LoanStore.h"
 #include "lending/PlatformStore.h"
-#include "views/RowActions.h"
+#include "lending/RowActions.h"
 #include "views/ViewSources.h"
 
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #include "db/DbError.h"
 #include "base/Money.h"
 #include "views/Monthly.h"
-#include "views/RowActions.h"
+#include "lending/RowActions.h"
 #include "views/ViewSources.h"
 #include "views/ui/BarChartView.h"
 #include "views/ui/RowActionWiring.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/RowActions.h"
+#include "lending/RowActions.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "base/Prompts.h"
 #include "db/Conn.h"
 #include "db/DbError.h"
-#include "views/RowActions.h"
+#include "lending/RowActions.h"
 #include "views/Statistics.h"
 #include "views/ViewSources.h"
 #include "views/ui/RowActionWiring.h"

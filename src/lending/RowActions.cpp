@@ -1,9 +1,9 @@
-#include "views/RowActions.h"
+#include "lending/RowActions.h"
 
+#include "base/Money.h"
 #include "base/NumberText.h"
 #include "db/Conn.h"
 #include "lending/PlatformBalance.h"
-#include "base/Money.h"
 
 using namespace conn;
 
