@@ -245,11 +245,7 @@ void DumpCheck::scan(bool final)
                 append(c);
                 ++m_at;
             } else if (c == m_quote) {
-                m_state = State::Code;
-                ++m_at;
-                if (m_recording && m_excerpt.size() < kExcerpt)
-                    m_excerpt += m_buffer.mid(from, m_at - from);
-                endToken();
+                closeQuoted(from);
                 continue;
             } else {
                 append(c);
@@ -261,11 +257,7 @@ void DumpCheck::scan(bool final)
                 append(c);
                 m_at += 2;
             } else if (c == '`') {
-                m_state = State::Code;
-                ++m_at;
-                if (m_recording && m_excerpt.size() < kExcerpt)
-                    m_excerpt += m_buffer.mid(from, m_at - from);
-                endToken();
+                closeQuoted(from);
                 continue;
             } else {
                 append(c);
@@ -289,6 +281,15 @@ void DumpCheck::scan(bool final)
         if (m_recording && m_excerpt.size() < kExcerpt && m_at > from)
             m_excerpt += m_buffer.mid(from, m_at - from);
     }
+}
+
+void DumpCheck::closeQuoted(qsizetype from)
+{
+    m_state = State::Code;
+    ++m_at;
+    if (m_recording && m_excerpt.size() < kExcerpt)
+        m_excerpt += m_buffer.mid(from, m_at - from);
+    endToken();
 }
 
 void DumpCheck::endToken()

@@ -47,6 +47,8 @@ private:
     void scanNumber(char c);
     void startToken(Token::Kind kind);
     void append(char c);
+    // The closing quote or backtick at m_at ends the token that began at from.
+    void closeQuoted(qsizetype from);
     void endToken();
     void endStatement();
     void valuesToken(const Token& token);
