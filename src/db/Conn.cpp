@@ -512,9 +512,17 @@ void SaveAndClose()
 }
 
 static int keptDepth = 0; // KeptConnection scopes open now
+static bool outerOpen = false; // an OuterTransaction holds the connection
+static int savepoints = 0;     // Transactions open inside it
 
 ScopedConnection::ScopedConnection(ConnectionKind kind, CommitMode mode)
 {
+    if (outerOpen) {
+        if (kind != ConnectionKind::User)
+            throw DbError(QStringLiteral("数据库操作失败：一组操作进行中，不能切换数据库连接。"));
+        SharedRecordset().close();
+        return;
+    }
     if (keptDepth > 0 && SharedConnection().isOpenAs(kind, mode)) {
         SharedRecordset().close();
         return;
@@ -524,7 +532,7 @@ ScopedConnection::ScopedConnection(ConnectionKind kind, CommitMode mode)
 
 ScopedConnection::~ScopedConnection()
 {
-    if (keptDepth > 0) {
+    if (keptDepth > 0 || outerOpen) {
         SharedRecordset().close();
         return;
     }
@@ -542,13 +550,34 @@ KeptConnection::~KeptConnection()
         CloseConnection();
 }
 
+static QString savepointName(int number)
+{
+    return QStringLiteral("corvalt_step_%1").arg(number);
+}
+
 Transaction::Transaction()
 {
+    if (outerOpen) {
+        execute(SharedConnection(), QStringLiteral("savepoint ") + savepointName(savepoints + 1));
+        m_savepoint = ++savepoints;
+        return;
+    }
     SharedConnection().beginTransaction();
 }
 
 Transaction::~Transaction()
 {
+    if (m_savepoint > 0) {
+        --savepoints;
+        if (!m_done && outerOpen) {
+            try {
+                execute(SharedConnection(), QStringLiteral("rollback to savepoint ") + savepointName(m_savepoint));
+            } catch (const DbError&) {
+                // The connection is gone, and the outer transaction with it.
+            }
+        }
+        return;
+    }
     if (!m_done)
         SharedConnection().rollback();
 }
@@ -556,7 +585,47 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     m_done = true;
+    if (m_savepoint > 0) {
+        execute(SharedConnection(), QStringLiteral("release savepoint ") + savepointName(m_savepoint));
+        return;
+    }
     SharedConnection().commit();
+}
+
+OuterTransaction::OuterTransaction()
+{
+    if (outerOpen)
+        throw DbError(QStringLiteral("数据库操作失败：一组操作已在进行中。"));
+    openShared(ConnectionKind::User, CommitMode::Manual);
+    SharedConnection().beginTransaction();
+    outerOpen = true;
+}
+
+OuterTransaction::~OuterTransaction()
+{
+    if (!m_done)
+        rollback();
+}
+
+void OuterTransaction::commit()
+{
+    m_done = true;
+    outerOpen = false;
+    try {
+        SharedConnection().commit();
+    } catch (const DbError&) {
+        CloseConnection();
+        throw;
+    }
+    CloseConnection();
+}
+
+void OuterTransaction::rollback()
+{
+    m_done = true;
+    outerOpen = false;
+    SharedConnection().rollback();
+    CloseConnection();
 }
 
 } // namespace conn

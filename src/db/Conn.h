@@ -191,6 +191,8 @@ public:
 
 // One user action that writes several rows: everything between construction and commit()
 // is one transaction on SharedConnection(); leaving the scope without commit() rolls back.
+// Inside an OuterTransaction it is a savepoint of that one instead: commit() keeps its
+// changes for the outer transaction to decide on, leaving the scope undoes them alone.
 class Transaction {
 public:
     Transaction();
@@ -198,6 +200,26 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void commit();
+
+private:
+    bool m_done = false;
+    int m_savepoint = 0; // its number inside an OuterTransaction, 0 outside one
+};
+
+// Several actions, each written as if it were alone, stored together or not at all: a command
+// line, a whole batch, or a trial run that is always rolled back. It opens the user's
+// connection and begins a transaction; until it ends, every ScopedConnection of the user's
+// database uses that connection and every Transaction becomes a savepoint in it. Asking for a
+// connection of another kind meanwhile is refused with DbError (it would end the transaction).
+// Leaving the scope without commit() rolls everything back and closes the connection.
+class OuterTransaction {
+public:
+    OuterTransaction();
+    ~OuterTransaction();
+    OuterTransaction(const OuterTransaction&) = delete;
+    OuterTransaction& operator=(const OuterTransaction&) = delete;
+    void commit();
+    void rollback();
 
 private:
     bool m_done = false;

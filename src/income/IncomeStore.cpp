@@ -22,6 +22,13 @@ QVariantList recordValues(const QString& category, double amount, const QString&
 
 } // namespace
 
+std::optional<QString> amountProblem(double amount)
+{
+    if (amount >= 1)
+        return std::nullopt;
+    return QStringLiteral("请填写收入的金额！");
+}
+
 QString storedNote(const QString& note)
 {
     return note.isEmpty() ? QStringLiteral("无") : note;

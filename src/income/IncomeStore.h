@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 // Salary and other income, one srtj row per record. Rows are written in the forms the monthly
 // overview reads back: the category text, the amount with two decimals, "无" for an empty
 // note and the day as "yyyy/mm/dd". Every function runs on the user's database and throws
@@ -12,6 +14,13 @@ namespace IncomeStore {
 
 inline QString salaryCategory() { return QStringLiteral("工资收入"); }
 inline QString otherCategory() { return QStringLiteral("其他收入"); }
+
+// The longest note the window takes, as the column holds it.
+inline constexpr int NoteLength = 10;
+
+// What the income window refuses before storing, in its words: an amount below 1. Nothing when
+// the amount may be stored.
+std::optional<QString> amountProblem(double amount);
 
 struct IncomeRecord {
     qint32 id = 0;    // dwid; record numbers grow past 16 bits, so never narrowed

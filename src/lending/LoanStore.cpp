@@ -11,6 +11,42 @@ using namespace conn;
 
 namespace LoanStore {
 
+std::optional<EntryProblem> entryProblem(const LoanTerms& terms)
+{
+    if (terms.platform.isEmpty())
+        return EntryProblem{EntryField::Platform, QStringLiteral("请先选择平台！")};
+    if (terms.amount == 0)
+        return EntryProblem{EntryField::Amount, QStringLiteral("请填写借出金额！")};
+    // Money lent is more than nothing; a minus sign is a slip, and such a loan would enter
+    // the balance and the returns the wrong way round.
+    if (terms.amount < 0)
+        return EntryProblem{EntryField::Amount, QStringLiteral("借出金额必须大于0！")};
+    if (terms.term == 0)
+        return EntryProblem{EntryField::Term, QStringLiteral("请填写借出期限！")};
+    return std::nullopt;
+}
+
+QString outcomeMessage(SaveOutcome outcome)
+{
+    switch (outcome) {
+    case SaveOutcome::LoanMissing:
+        return QStringLiteral("该借款记录已不存在，修改未保存。");
+    case SaveOutcome::Unchanged:
+        return QStringLiteral("债权信息没有改动，无须修改。");
+    case SaveOutcome::TermsLocked:
+        return QStringLiteral("该借款已有收回或转让的还款，借款条件不能再修改，修改未保存。");
+    case SaveOutcome::Saved:
+        break;
+    }
+    return {};
+}
+
+QString refundQuestion(const QString& platform, double amount)
+{
+    return QStringLiteral("保存该借款时从平台“%1”的可用余额中扣除了 %2 元。删除借款时是否把这笔钱退回到可用余额？")
+        .arg(platform, NumberText::amount(amount));
+}
+
 namespace {
 
 const QString kOpen = QStringLiteral("否");

@@ -18,6 +18,21 @@ enum class SaveOutcome {
     TermsLocked, // modify mode: money came in on the loan, whose terms therefore stay; nothing was written
 };
 
+// What the loan window refuses before saving, in its words: no platform, no amount or one
+// below 0, no term. Nothing when the terms may be saved.
+enum class EntryField { Platform, Amount, Term };
+struct EntryProblem {
+    EntryField field;
+    QString message;
+};
+std::optional<EntryProblem> entryProblem(const LoanTerms& terms);
+
+// The window's words for a save that stored nothing (every outcome but Saved).
+QString outcomeMessage(SaveOutcome outcome);
+
+// The question asked before a deleted loan's refund goes back to its platform.
+QString refundQuestion(const QString& platform, double amount);
+
 struct SaveResult {
     SaveOutcome outcome = SaveOutcome::Saved;
     int loanId = 0; // JLID of the saved loan

@@ -9,6 +9,36 @@ using namespace conn;
 
 namespace PlatformStore {
 
+QString takenNameRefusal(const QString& name)
+{
+    return QStringLiteral("平台名称“%1”已被其他平台使用，请换一个名称！").arg(name);
+}
+
+QString missingRefusal()
+{
+    return QStringLiteral("该平台已不存在，可能已被删除！");
+}
+
+QString takeOverQuestion(const QString& name, qint64 loans)
+{
+    return QStringLiteral("已删除的平台“%1”还留有 %2 笔借款记录（其未收本金已计为坏账）。\n"
+                          "新增的平台“%1”将接管这些借款记录，它们属于这个平台吗？\n"
+                          "坏账不会因此恢复为待收。选择“否”则不新增该平台。")
+        .arg(name)
+        .arg(loans);
+}
+
+std::optional<EntryProblem> entryProblem(const QString& name, const QString& rateText, const QString& address)
+{
+    if (name.trimmed().isEmpty())
+        return EntryProblem{EntryField::Name, QStringLiteral("请先输入平台名称！")};
+    if (rateText.isEmpty())
+        return EntryProblem{EntryField::Rate, QStringLiteral("请填写平台利率！")};
+    if (address.trimmed().isEmpty())
+        return EntryProblem{EntryField::Address, QStringLiteral("请填写平台网址！")};
+    return std::nullopt;
+}
+
 namespace {
 
 // Rates and fees travel as their plain decimal text, which the DECIMAL columns take exactly.

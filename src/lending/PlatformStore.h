@@ -33,6 +33,27 @@ enum class Outcome {
     Missing,   // the platform no longer exists; nothing was written
 };
 
+// What the platform window (and corvalt-ledger) refuses before storing, in the window's words:
+// a field left empty. Nothing when the fields may be stored.
+enum class EntryField { Name, Rate, Address };
+struct EntryProblem {
+    EntryField field;
+    QString message;
+};
+std::optional<EntryProblem> entryProblem(const QString& name, const QString& rateText, const QString& address);
+
+// The window's words when a name belongs to another platform, and when the platform is gone.
+QString takenNameRefusal(const QString& name);
+QString missingRefusal();
+// The question asked before a new platform takes over loans a deleted one of its name left.
+QString takeOverQuestion(const QString& name, qint64 loans);
+
+// The longest name and address the window takes, as the columns hold them.
+inline constexpr int NameLength = 10;
+inline constexpr int AddressLength = 50;
+// Platforms offer the three monthly methods only (RepayMethod 0 to 2).
+inline constexpr int MethodCount = 3;
+
 // All platforms, oldest first.
 QList<Platform> ListPlatforms();
 

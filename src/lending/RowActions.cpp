@@ -9,6 +9,40 @@ using namespace conn;
 
 namespace RowActions {
 
+QString instalmentRefusal(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Closed:
+        return QStringLiteral("这笔回款已经确认收回或已随债权转让，未作任何更改。");
+    case Outcome::DateOutOfRange:
+        return QStringLiteral("收款日期不能早于借出日期，也不能晚于今天，未作任何更改。");
+    default:
+        return QStringLiteral("这笔回款（或它所属的借出、平台）已不在账上，可能已在别处删除或修改，未作任何更改。");
+    }
+}
+
+QString claimRefusal(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Closed:
+        return QStringLiteral("这笔债权已没有待收的回款（已收完或已转让过），不能转让，未作任何更改。");
+    case Outcome::Lost:
+        return QStringLiteral("这笔债权的平台已删除，未收本金已计为坏账，不能转让，未作任何更改。");
+    default:
+        return QStringLiteral("这笔借出（或它的平台）已不在账上，可能已在别处删除或修改，未作任何更改。");
+    }
+}
+
+QString missingPlatformRefusal(const QString& platform)
+{
+    return QStringLiteral("平台“%1”已不在账上（可能已被删除或改名），未作任何更改。").arg(platform);
+}
+
+QString missingYearRefusal(int year)
+{
+    return QStringLiteral("%1年的余额记录不存在，修改未能保存。列表重新读取后请再试一次。").arg(year);
+}
+
 namespace {
 
 // kyye is reached by position, as it is read: the start-of-year balance, then months 1 to 12.

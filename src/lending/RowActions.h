@@ -38,6 +38,12 @@ enum class Outcome {
     DateOutOfRange, // the date of receipt is before the loan date or after today
 };
 
+// Why an action stored nothing, in the words the lists and corvalt-ledger use.
+QString instalmentRefusal(Outcome outcome); // 确定回款 and 修改利息
+QString claimRefusal(Outcome outcome);      // 债权转让
+QString missingPlatformRefusal(const QString& platform); // 修改余额
+QString missingYearRefusal(int year);       // 修改本月余额 and 修改年初余额
+
 // 确定回款: instalment gjid instalmentId was received on receivedOn, which lies between its
 // loan's date and today (else DateOutOfRange). Only an open ("否") instalment counts: it is
 // dated receivedOn and marked "是", its 本金 and 利息 are added to its loan's 已收本金

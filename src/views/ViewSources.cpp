@@ -263,4 +263,12 @@ monthly::Input readMonthly(int year, qint64 previousStartBalance, MissingYearRow
     return input;
 }
 
+void ensureYearRow(int year)
+{
+    conn::ScopedConnection connection;
+    const auto balances = run(QStringLiteral("select * from kyye where id=?"), {year});
+    if (balances.rows.isEmpty())
+        addYearRow(year, balances.columns);
+}
+
 } // namespace views

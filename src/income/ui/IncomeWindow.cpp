@@ -85,7 +85,7 @@ void IncomeWindow::buildEntryFrame()
 
     addLabel(frame, QStringLiteral("Label4"), QStringLiteral("备注"), 240, 765);
     m_note = addLineEdit(frame, QStringLiteral("Text2"), 720, 705, 3375);
-    m_note->setMaxLength(10);
+    m_note->setMaxLength(IncomeStore::NoteLength);
 
     m_total = addLabel(frame, QStringLiteral("Label5"), QStringLiteral("    合计总金额："), 120, 1080, 4095, 225);
 
@@ -123,9 +123,10 @@ void IncomeWindow::enterAddMode()
 
 bool IncomeWindow::amountIsFilledIn()
 {
-    if (NumberText::leadingNumber(m_amount->text()) >= 1)
+    const std::optional<QString> problem = IncomeStore::amountProblem(NumberText::leadingNumber(m_amount->text()));
+    if (!problem)
         return true;
-    prompts().message(this, QStringLiteral("请填写收入的金额！"), Notice, Prompts::Icon::Warning);
+    prompts().message(this, *problem, Notice, Prompts::Icon::Warning);
     return false;
 }
 

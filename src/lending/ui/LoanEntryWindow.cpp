@@ -440,17 +440,16 @@ void LoanEntryWindow::save()
         if (field)
             field->setFocus();
     };
-    if (m_platform->currentText().isEmpty())
-        return missing(nullptr, QStringLiteral("请先选择平台！"));
-    const double amount = NumberText::leadingNumber(m_amount->text());
-    if (m_amount->text().isEmpty() || amount == 0)
-        return missing(m_amount, QStringLiteral("请填写借出金额！"));
-    // Money lent is more than nothing; a minus sign is a slip, and such a loan would enter
-    // the balance and the returns the wrong way round.
-    if (amount < 0)
-        return missing(m_amount, QStringLiteral("借出金额必须大于0！"));
-    if (m_term->text().isEmpty() || NumberText::leadingNumber(m_term->text()) == 0)
-        return missing(m_term, QStringLiteral("请填写借出期限！"));
+    if (const auto problem = LoanStore::entryProblem(currentTerms())) {
+        switch (problem->field) {
+        case LoanStore::EntryField::Platform:
+            return missing(nullptr, problem->message);
+        case LoanStore::EntryField::Amount:
+            return missing(m_amount, problem->message);
+        case LoanStore::EntryField::Term:
+            return missing(m_term, problem->message);
+        }
+    }
 
     const bool modifying = m_editLoanId > 0;
     LoanStore::SaveResult result;
@@ -462,20 +461,19 @@ void LoanEntryWindow::save()
         return;
     }
     if (result.outcome == LoanStore::SaveOutcome::LoanMissing) {
-        prompts().message(this, QStringLiteral("该借款记录已不存在，修改未保存。"), Notice, Prompts::Icon::Warning);
+        prompts().message(this, LoanStore::outcomeMessage(result.outcome), Notice, Prompts::Icon::Warning);
         // Nothing is left to change or delete; adding belongs to a window opened for adding.
         disableSaving();
         return;
     }
     if (result.outcome == LoanStore::SaveOutcome::Unchanged) {
-        prompts().message(this, QStringLiteral("债权信息没有改动，无须修改。"), Notice, Prompts::Icon::Information);
+        prompts().message(this, LoanStore::outcomeMessage(result.outcome), Notice, Prompts::Icon::Information);
         return;
     }
     if (result.outcome == LoanStore::SaveOutcome::TermsLocked) {
         // Money came in after the window opened (from another copy of the program): the
         // inputs go back to the loan as stored, and stay so.
-        prompts().message(this, QStringLiteral("该借款已有收回或转让的还款，借款条件不能再修改，修改未保存。"), Notice,
-                          Prompts::Icon::Warning);
+        prompts().message(this, LoanStore::outcomeMessage(result.outcome), Notice, Prompts::Icon::Warning);
         reloadStoredLoan();
         return;
     }
@@ -504,11 +502,8 @@ void LoanEntryWindow::deleteLoan()
             // saving it took from the platform may go back.
             const LoanStore::BalanceRefund refund = LoanStore::RefundOnDelete(m_editLoanId);
             const bool giveBack = refund.amount > 0
-                && prompts().question(this,
-                                      QStringLiteral("保存该借款时从平台“%1”的可用余额中扣除了 %2 元。"
-                                                     "删除借款时是否把这笔钱退回到可用余额？")
-                                          .arg(refund.platform, NumberText::amount(refund.amount)),
-                                      Notice, Prompts::Icon::Question);
+                && prompts().question(this, LoanStore::refundQuestion(refund.platform, refund.amount), Notice,
+                                      Prompts::Icon::Question);
             deleted = LoanStore::DeleteLoan(m_editLoanId, giveBack);
         } catch (const DbError& error) {
             showError(error);

@@ -29,7 +29,7 @@ const QString Notice = QStringLiteral("提示");
 enum Column { IdColumn, NameColumn, MethodColumn, RateColumn, FeeColumn, AddressColumn };
 
 // Platforms offer the three monthly methods only: a platform's loans are never all paid at maturity.
-constexpr int PlatformMethodCount = 3;
+constexpr int PlatformMethodCount = PlatformStore::MethodCount;
 
 QString withoutPercent(QString text)
 {
@@ -72,7 +72,7 @@ void PlatformWindow::buildControls()
 
     addLabel(box, QStringLiteral("Label2"), QStringLiteral("平台名称"), 600, 75);
     m_name = addLineEdit(box, QStringLiteral("txtBH"), 1440, 0, 1695);
-    m_name->setMaxLength(10);
+    m_name->setMaxLength(PlatformStore::NameLength);
     addLabel(box, QStringLiteral("Label1_0"), QStringLiteral("还款方式"), 3480, 75);
     m_method = new QComboBox(box);
     m_method->setObjectName(QStringLiteral("Combo1"));
@@ -90,7 +90,7 @@ void PlatformWindow::buildControls()
 
     addLabel(box, QStringLiteral("Label1_3"), QStringLiteral(" 网  址"), 600, 1020);
     m_address = addLineEdit(box, QStringLiteral("txtBFDW"), 1440, 960, 4575);
-    m_address->setMaxLength(50);
+    m_address->setMaxLength(PlatformStore::AddressLength);
 
     m_save = new QPushButton(AddCaption, box);
     m_save->setObjectName(QStringLiteral("cmdTJ"));
@@ -155,18 +155,23 @@ bool PlatformWindow::checkInputs()
     // A button's shortcut does not take the focus, so the rates are finished here too.
     m_rateRules->leave();
     m_feeRules->leave();
-    const auto missing = [this](QLineEdit* edit, const QString& text) {
-        prompts().message(this, text, Notice, Prompts::Icon::Warning);
-        edit->setFocus();
-        return false;
-    };
-    if (m_name->text().trimmed().isEmpty())
-        return missing(m_name, QStringLiteral("请先输入平台名称！"));
-    if (m_rate->text().isEmpty())
-        return missing(m_rate, QStringLiteral("请填写平台利率！"));
-    if (m_address->text().trimmed().isEmpty())
-        return missing(m_address, QStringLiteral("请填写平台网址！"));
-    return true;
+    const std::optional<PlatformStore::EntryProblem> problem =
+        PlatformStore::entryProblem(m_name->text(), m_rate->text(), m_address->text());
+    if (!problem)
+        return true;
+    prompts().message(this, problem->message, Notice, Prompts::Icon::Warning);
+    switch (problem->field) {
+    case PlatformStore::EntryField::Name:
+        m_name->setFocus();
+        break;
+    case PlatformStore::EntryField::Rate:
+        m_rate->setFocus();
+        break;
+    case PlatformStore::EntryField::Address:
+        m_address->setFocus();
+        break;
+    }
+    return false;
 }
 
 void PlatformWindow::addOrModify()
@@ -194,7 +199,7 @@ void PlatformWindow::addOrModify()
             return;
         }
         if (outcome == Outcome::Missing)
-            prompts().message(this, QStringLiteral("该平台已不存在，可能已被删除！"), Notice, Prompts::Icon::Warning);
+            prompts().message(this, PlatformStore::missingRefusal(), Notice, Prompts::Icon::Warning);
     } catch (const DbError& error) {
         showError(error);
         return;
@@ -208,18 +213,12 @@ bool PlatformWindow::deletedLoansMayJoin(const QString& name)
     if (loans == 0)
         return true;
     // Loans find their platform by its name: the new platform takes them over as its history.
-    return prompts().question(this,
-                              QStringLiteral("已删除的平台“%1”还留有 %2 笔借款记录（其未收本金已计为坏账）。\n"
-                                             "新增的平台“%1”将接管这些借款记录，它们属于这个平台吗？\n"
-                                             "坏账不会因此恢复为待收。选择“否”则不新增该平台。")
-                                  .arg(name)
-                                  .arg(loans),
-                              Notice, Prompts::Icon::Question);
+    return prompts().question(this, PlatformStore::takeOverQuestion(name, loans), Notice, Prompts::Icon::Question);
 }
 
 void PlatformWindow::refuseTakenName(const QString& name)
 {
-    prompts().message(this, QStringLiteral("平台名称“%1”已被其他平台使用，请换一个名称！").arg(name), Notice,
+    prompts().message(this, PlatformStore::takenNameRefusal(name), Notice,
                       Prompts::Icon::Warning);
     m_name->setFocus();
     m_name->selectAll();

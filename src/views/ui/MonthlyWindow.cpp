@@ -88,9 +88,8 @@ void MonthlyWindow::storeBalance(int month, const std::function<bool()>& store)
 {
     try {
         if (!store())
-            prompts().message(this,
-                              QStringLiteral("%1年的余额记录不存在，修改未能保存。列表重新读取后请再试一次。").arg(m_year),
-                              RowActions::balanceQuestion().title, Prompts::Icon::Warning);
+            prompts().message(this, RowActions::missingYearRefusal(m_year), RowActions::balanceQuestion().title,
+                              Prompts::Icon::Warning);
     } catch (const DbError& e) {
         showError(e);
     }

@@ -76,18 +76,7 @@ void refillWithoutRow(ListViewWindow* view, int row)
     view->refill();
 }
 
-// Why an action on an instalment row stored nothing.
-QString instalmentRefusal(Outcome outcome)
-{
-    switch (outcome) {
-    case Outcome::Closed:
-        return QStringLiteral("这笔回款已经确认收回或已随债权转让，未作任何更改。");
-    case Outcome::DateOutOfRange:
-        return QStringLiteral("收款日期不能早于借出日期，也不能晚于今天，未作任何更改。");
-    default:
-        return QStringLiteral("这笔回款（或它所属的借出、平台）已不在账上，可能已在别处删除或修改，未作任何更改。");
-    }
-}
+using RowActions::instalmentRefusal;
 
 // 确定回款: the selected instalment was received, on the day the user confirms (today unless
 // the money came earlier). The row leaves the list; when nothing was stored (the instalment
@@ -171,11 +160,7 @@ void transferClaim(LoanListWindow* view)
         return;
     }
     if (outcome != Outcome::Done) {
-        refuseStaleRow(view, QStringLiteral("债权转让"),
-                       outcome == Outcome::Closed ? QStringLiteral("这笔债权已没有待收的回款（已收完或已转让过），不能转让，未作任何更改。")
-                           : outcome == Outcome::Lost
-                           ? QStringLiteral("这笔债权的平台已删除，未收本金已计为坏账，不能转让，未作任何更改。")
-                           : QStringLiteral("这笔借出（或它的平台）已不在账上，可能已在别处删除或修改，未作任何更改。"));
+        refuseStaleRow(view, QStringLiteral("债权转让"), RowActions::claimRefusal(outcome));
         return;
     }
     refillWithoutRow(view, row);

@@ -99,7 +99,7 @@ void StatisticsWindow::changeBalance()
         }
         if (!stored) {
             refuseStaleRow(this, RowActions::platformBalanceQuestion().title,
-                           QStringLiteral("平台“%1”已不在账上（可能已被删除或改名），未作任何更改。").arg(platform));
+                           RowActions::missingPlatformRefusal(platform));
             list()->setFocus();
             return;
         }

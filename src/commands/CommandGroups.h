@@ -1,0 +1,9 @@
+#pragma once
+
+#include "commands/CommandSpec.h"
+
+// The commands of corvalt-ledger by the windows they stand in for; CommandCatalogue lists them.
+QList<CommandSpec> platformCommands(); // 平台设置
+QList<CommandSpec> loanCommands();     // 债权录入
+QList<CommandSpec> rowCommands();      // the lists' row actions
+QList<CommandSpec> incomeCommands();   // 收入记录 and 公司信息

@@ -1,0 +1,139 @@
+#include "commands/CommandRunner.h"
+
+#include "base/Money.h"
+#include "db/Conn.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace CommandRunner {
+
+namespace {
+
+// The tables whose rows a command may create, with their generated keys.
+struct KeyedTable {
+    const char16_t* table;
+    const char16_t* key;
+};
+constexpr KeyedTable KeyedTables[] = {
+    {u"ptsz", u"ryid"}, {u"jcxq", u"JLID"}, {u"dsmx", u"gjid"},
+    {u"srtj", u"dwid"}, {u"gsxx", u"gsid"}, {u"yels", u"lsid"},
+};
+
+using KeyMarks = QMap<QString, qint64>;
+
+KeyMarks largestKeys()
+{
+    QStringList parts;
+    for (const KeyedTable& t : KeyedTables)
+        parts << QStringLiteral("(select coalesce(max(%1), 0) from %2)")
+                     .arg(QString::fromUtf16(t.key), QString::fromUtf16(t.table));
+    const odbc::Result r = conn::SharedConnection().execute(QStringLiteral("select ") + parts.join(u','));
+    KeyMarks marks;
+    int column = 0;
+    for (const KeyedTable& t : KeyedTables)
+        marks.insert(QString::fromUtf16(t.table), r.rows.first().value(column++).toLongLong());
+    return marks;
+}
+
+QMap<QString, QList<qint64>> keysBeyond(const KeyMarks& marks)
+{
+    QStringList parts;
+    QVariantList params;
+    for (const KeyedTable& t : KeyedTables) {
+        parts << QStringLiteral("select '%1', %2 from %1 where %2 > ?")
+                     .arg(QString::fromUtf16(t.table), QString::fromUtf16(t.key));
+        params << marks.value(QString::fromUtf16(t.table));
+    }
+    const odbc::Result r =
+        conn::SharedConnection().execute(parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by 1, 2"), params);
+    QMap<QString, QList<qint64>> created;
+    for (const auto& row : r.rows)
+        created[row.value(0).toString()].append(row.value(1).toLongLong());
+    return created;
+}
+
+QList<BalanceMove> journalBeyond(qint64 mark)
+{
+    const odbc::Result r = conn::SharedConnection().execute(
+        QStringLiteral("select 平台名称, ryid, 变动前, 变动后, 原因 from yels where lsid > ? order by lsid"), {mark});
+    QList<BalanceMove> moves;
+    for (const auto& row : r.rows)
+        moves.append({row.value(0).toString(), row.value(1).toInt(), Money::cents(row.value(2).toString()),
+                      Money::cents(row.value(3).toString()), row.value(4).toString()});
+    return moves;
+}
+
+QJsonObject keysObject(const QMap<QString, QList<qint64>>& keys)
+{
+    QJsonObject object;
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        QJsonArray list;
+        for (qint64 key : it.value())
+            list.append(key);
+        object.insert(it.key(), list);
+    }
+    return object;
+}
+
+} // namespace
+
+Record run(const CommandSpec& spec, const CommandInput& input)
+{
+    Record record;
+    record.command = spec.name;
+    const KeyMarks marks = largestKeys();
+    record.result = spec.run(input);
+    if (!record.result.writes)
+        return record;
+    record.created = keysBeyond(marks);
+    record.created.remove(QStringLiteral("yels")); // the journal shows as the balances moved
+    record.balances = journalBeyond(marks.value(QStringLiteral("yels")));
+    return record;
+}
+
+QString line(const Record& record)
+{
+    const CommandResult& r = record.result;
+    if (!r.writes)
+        return r.shown;
+    QString text = r.line;
+    for (const BalanceMove& move : record.balances)
+        text += QStringLiteral("；%1 可用余额 %2 → %3（%4）")
+                    .arg(move.platform, Money::amount(move.beforeCents), Money::amount(move.afterCents), move.cause);
+    if (!record.stored)
+        text = QStringLiteral("试运行，未保存：") + text;
+    if (record.line > 0)
+        text = QStringLiteral("第 %1 行：").arg(record.line) + text;
+    return text;
+}
+
+QString json(const Record& record)
+{
+    const CommandResult& r = record.result;
+    QJsonObject object = r.writes ? r.details : r.shownJson;
+    object.insert(QStringLiteral("command"), record.command);
+    if (record.line > 0)
+        object.insert(QStringLiteral("line"), record.line);
+    if (r.writes) {
+        object.insert(QStringLiteral("stored"), record.stored);
+        object.insert(QStringLiteral("created"), keysObject(record.created));
+        object.insert(QStringLiteral("changed"), keysObject(r.changed));
+        object.insert(QStringLiteral("deleted"), keysObject(r.deleted));
+        QJsonArray balances;
+        for (const BalanceMove& move : record.balances) {
+            balances.append(QJsonObject{
+                {QStringLiteral("platform"), move.platform},
+                {QStringLiteral("ryid"), move.platformId},
+                {QStringLiteral("before"), Money::amount(move.beforeCents)},
+                {QStringLiteral("after"), Money::amount(move.afterCents)},
+                {QStringLiteral("change"), Money::amount(move.afterCents - move.beforeCents)},
+                {QStringLiteral("cause"), move.cause},
+            });
+        }
+        object.insert(QStringLiteral("balances"), balances);
+    }
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+} // namespace CommandRunner
