@@ -225,8 +225,13 @@ BatchLine readBatchLine(const QByteArray& line)
 
 namespace {
 
-QString refusalText(const CommandRefused& e) { return e.message(); }
-QString refusalText(const DbError& e) { return e.message(); }
+// Every problem is one line on standard error, however many lines the window's box had.
+QString oneLine(QString text)
+{
+    return text.replace(u'\n', u' ').trimmed();
+}
+QString refusalText(const CommandRefused& e) { return oneLine(e.message()); }
+QString refusalText(const DbError& e) { return oneLine(e.message()); }
 
 void emitRecord(const LedgerRequest& request, const LedgerOutput& output, const CommandRunner::Record& record)
 {
@@ -340,7 +345,7 @@ int runLedger(const LedgerRequest& request, const LedgerOutput& output,
     try {
         openLedger(request.user);
     } catch (const DbError& e) {
-        output.problem(e.message());
+        output.problem(refusalText(e));
         return 1;
     }
     if (!request.batch)
