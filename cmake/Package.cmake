@@ -19,9 +19,9 @@ shows what is due, what each platform holds, and income and balances month
 by month. Its user interface is in Chinese.
 .
 The ledger is kept in a private MariaDB server that Corvalt starts in the
-user's own data folder; corvalt-calc, corvalt-report and corvalt-backup
-compute schedules, print the views and back the ledger up from the command
-line.")
+user's own data folder; corvalt-calc, corvalt-report, corvalt-ledger and
+corvalt-backup compute schedules, print the views, store every action and
+back the ledger up from the command line.")
 # The libraries the programs link come from dpkg-shlibdeps; these are what they run at run time:
 # the server and its client tools (only the binaries: no system-wide MariaDB service), the ODBC
 # driver and driver manager tools, and Qt's platform plugins.

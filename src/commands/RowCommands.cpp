@@ -18,8 +18,8 @@ QString instalmentName(int id)
     const odbc::Result r =
         conn::SharedConnection().execute(QStringLiteral("select 平台名称, 期号, jgid from dsmx where gjid=?"), {id});
     if (r.rows.isEmpty())
-        return QStringLiteral("第 %1 行").arg(id);
-    return QStringLiteral("第 %1 行（%2 %3）").arg(id).arg(r.rows.first().value(0).toString(), r.rows.first().value(1).toString());
+        return QStringLiteral("回款 %1").arg(id);
+    return QStringLiteral("回款 %1（%2 %3）").arg(id).arg(r.rows.first().value(0).toString(), r.rows.first().value(1).toString());
 }
 
 int loanOfInstalment(int id)

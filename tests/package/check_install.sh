@@ -28,21 +28,21 @@ png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%d x %d", $3 * 256 + $4,
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 # Every file in its place.
-for f in bin/corvalt bin/corvalt-calc bin/corvalt-report bin/corvalt-backup \
+for f in bin/corvalt bin/corvalt-calc bin/corvalt-report bin/corvalt-backup bin/corvalt-ledger \
     libexec/corvalt/driversetup libexec/corvalt/Install/mysql-odbc-3.51-driver.ini libexec/corvalt/corvalt-dbserver \
     share/corvalt/schema.sql share/corvalt/odbc-driver.ini.in share/corvalt/manual/index.html \
     share/applications/$app_id.desktop share/metainfo/$app_id.metainfo.xml \
     share/doc/corvalt/copyright share/doc/corvalt/changelog.gz; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
-for f in corvalt corvalt-calc corvalt-report corvalt-backup driversetup corvalt-dbserver; do
+for f in corvalt corvalt-calc corvalt-report corvalt-backup corvalt-ledger driversetup corvalt-dbserver; do
     [ -x "$prefix/bin/$f" ] || [ -x "$prefix/libexec/corvalt/$f" ] || fail "$f is not executable"
 done
 for size in 16 24 32 48 64 128 256; do
     icon=$prefix/share/icons/hicolor/${size}x$size/apps/$app_id.png
     [ "$(png_size "$icon")" = "$size x $size" ] || fail "icon $size is $(png_size "$icon")"
 done
-for page in corvalt corvalt-calc corvalt-report corvalt-backup; do
+for page in corvalt corvalt-calc corvalt-report corvalt-backup corvalt-ledger; do
     zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.TH ${page^^} 1 " || fail "man page $page"
 done
 # The manual's pictures are all there.
@@ -60,6 +60,7 @@ out=$("$prefix/bin/corvalt-calc" --amount 10000 --date 2016-01-15 --term 3 --uni
 [[ $out == *'"interest_total":"300.00"'* && $out == *'"due":"2016-04-15"'* ]] || fail "corvalt-calc printed: $out"
 "$prefix/bin/corvalt-report" --help | grep -q -- '--view' || fail "corvalt-report --help"
 "$prefix/bin/corvalt-backup" --help >/dev/null 2>&1 || [ $? -eq 2 ] || fail "corvalt-backup --help"
+"$prefix/bin/corvalt-ledger" --help | grep -q -- 'loan-add' || fail "corvalt-ledger --help"
 
 # The program as started from the menu: only what the desktop's session gives it.
 mkdir -p "$scratch/home" "$scratch/config" && mkdir -m 700 "$scratch/runtime"
