@@ -88,7 +88,19 @@ Record run(const CommandSpec& spec, const CommandInput& input)
         return record;
     record.created = keysBeyond(marks);
     record.created.remove(QStringLiteral("yels")); // the journal shows as the balances moved
+    for (auto it = record.result.created.begin(); it != record.result.created.end(); ++it)
+        record.created[it.key()] += it.value();
     record.balances = journalBeyond(marks.value(QStringLiteral("yels")));
+    // A platform whose balance moved is a changed row, unless the command added or removed it.
+    const QString platforms = QStringLiteral("ptsz");
+    QList<qint64>& changed = record.result.changed[platforms];
+    for (const BalanceMove& move : std::as_const(record.balances)) {
+        if (!changed.contains(move.platformId) && !record.created.value(platforms).contains(move.platformId)
+            && !record.result.deleted.value(platforms).contains(move.platformId))
+            changed.append(move.platformId);
+    }
+    if (changed.isEmpty())
+        record.result.changed.remove(platforms);
     return record;
 }
 

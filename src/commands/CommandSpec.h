@@ -15,6 +15,7 @@
 // says what it did.
 struct CommandResult {
     QString line;
+    QMap<QString, QList<qint64>> created; // rows without a generated key (kyye's years)
     QMap<QString, QList<qint64>> changed; // table -> keys
     QMap<QString, QList<qint64>> deleted;
     QJsonObject details;                   // further keys of the JSON answer

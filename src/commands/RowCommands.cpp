@@ -104,12 +104,15 @@ CommandResult monthBalance(const CommandInput& input)
     const int month = wholeNumber(input, QStringLiteral("month"), 1, 12);
     const qint64 cents = amountCents(input, QStringLiteral("amount"));
     // 每月一览 adds the year's row when it shows the year; the command does what showing it would.
-    views::ensureYearRow(year);
+    const bool added = views::ensureYearRow(year);
     if (!RowActions::setMonthBalance(year, month, cents, Clock::today()))
         throw CommandRefused(QStringLiteral("修改本月余额：") + RowActions::missingYearRefusal(year));
     CommandResult result;
+    if (added)
+        result.created[QStringLiteral("kyye")].append(year);
     result.line = QStringLiteral("修改本月余额：%1年%2月 %3 元").arg(year).arg(month).arg(Money::amount(cents));
-    result.change(QStringLiteral("kyye"), year);
+    if (!added)
+        result.change(QStringLiteral("kyye"), year);
     return result;
 }
 
@@ -117,12 +120,15 @@ CommandResult yearBalance(const CommandInput& input)
 {
     const int year = wholeNumber(input, QStringLiteral("year"), 1, 9999);
     const qint64 cents = amountCents(input, QStringLiteral("amount"));
-    views::ensureYearRow(year);
+    const bool added = views::ensureYearRow(year);
     if (!RowActions::setYearStartBalance(year, cents))
         throw CommandRefused(QStringLiteral("修改年初余额：") + RowActions::missingYearRefusal(year));
     CommandResult result;
+    if (added)
+        result.created[QStringLiteral("kyye")].append(year);
     result.line = QStringLiteral("修改年初余额：%1年 %2 元").arg(year).arg(Money::amount(cents));
-    result.change(QStringLiteral("kyye"), year);
+    if (!added)
+        result.change(QStringLiteral("kyye"), year);
     return result;
 }
 

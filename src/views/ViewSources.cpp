@@ -263,12 +263,14 @@ monthly::Input readMonthly(int year, qint64 previousStartBalance, MissingYearRow
     return input;
 }
 
-void ensureYearRow(int year)
+bool ensureYearRow(int year)
 {
     conn::ScopedConnection connection;
     const auto balances = run(QStringLiteral("select * from kyye where id=?"), {year});
-    if (balances.rows.isEmpty())
-        addYearRow(year, balances.columns);
+    if (!balances.rows.isEmpty())
+        return false;
+    addYearRow(year, balances.columns);
+    return true;
 }
 
 } // namespace views

@@ -56,7 +56,8 @@ enum class MissingYearRow {
 // The year's income, lending income and balances. previousStartBalance is the window's start
 // balance from its last fill.
 monthly::Input readMonthly(int year, qint64 previousStartBalance, MissingYearRow missing);
-// Adds year's balance row (every balance 0) when it has none, as 每月一览 does when it shows the year.
-void ensureYearRow(int year);
+// Adds year's balance row (every balance 0) when it has none, as 每月一览 does when it shows the
+// year; true when it added it.
+bool ensureYearRow(int year);
 
 } // namespace views
