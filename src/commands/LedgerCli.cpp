@@ -135,6 +135,8 @@ LedgerParseResult parseLedgerArguments(const QStringList& arguments)
         return fail(u"--user is required"_qs);
     if (const QString problem = DatabaseName::problem(r.user); !problem.isEmpty())
         return fail(u"--user: "_qs + problem);
+    if (r.batch && r.batch->trimmed().isEmpty())
+        return fail(u"--batch needs a file name, or - for standard input"_qs);
     if (r.batch && spec)
         return fail(u"give either a command or --batch, not both"_qs);
     if (!r.batch && !spec)

@@ -12,9 +12,11 @@
 namespace {
 
 struct Option {
-    const char* program; // CALC, REPORT or BACKUP
+    const char* program; // CALC, REPORT, BACKUP or LEDGER
     const char* name;    // the option fed the bad text
-    QStringList others;  // the options that go with it, all good ({user} stands for the ledger's user)
+    // The options that go with it, all good ({user} stands for the ledger's user). {text} marks
+    // where a positional argument takes the bad text; without it, --name comes last.
+    QStringList others;
 };
 
 QList<Option> options()
@@ -39,6 +41,24 @@ QList<Option> options()
     all << Option{"BACKUP", "user", {}};
     all << Option{"BACKUP", "output", user};
     all << Option{"BACKUP", "restore", user + QStringList{u"--yes"_qs}};
+    // corvalt-ledger on a trial run: whatever it accepts, the ledger stays as it was.
+    const QStringList trial = user + QStringList{u"--dry-run"_qs};
+    const QStringList newLoan{u"--platform"_qs, u"人人贷"_qs, u"--amount"_qs, u"100"_qs, u"--term"_qs, u"3"_qs};
+    all << Option{"LEDGER", "user", {u"--dry-run"_qs, u"balance"_qs, u"人人贷"_qs, u"5"_qs}};
+    all << Option{"LEDGER", "batch", trial};
+    all << Option{"LEDGER", "ROW", trial + QStringList{u"receive"_qs, u"{text}"_qs}};
+    all << Option{"LEDGER", "AMOUNT", trial + QStringList{u"interest"_qs, u"2"_qs, u"{text}"_qs}};
+    all << Option{"LEDGER", "PLATFORM", trial + QStringList{u"balance"_qs, u"{text}"_qs, u"5"_qs}};
+    all << Option{"LEDGER", "date", trial + QStringList{u"receive"_qs, u"2"_qs}};
+    for (const char* name : {"platform", "amount", "date", "term", "rate", "reward"}) {
+        QStringList others = trial + QStringList{u"loan-add"_qs} + newLoan;
+        const qsizetype at = others.indexOf(u"--"_qs + QString::fromLatin1(name));
+        if (at >= 0)
+            others.remove(at, 2);
+        all << Option{"LEDGER", name, others};
+    }
+    all << Option{"LEDGER", "name", trial + QStringList{u"platform-add"_qs, u"--rate"_qs, u"1"_qs, u"--address"_qs, u"x"_qs}};
+    all << Option{"LEDGER", "note", trial + QStringList{u"income-add"_qs, u"--amount"_qs, u"5"_qs}};
     return all;
 }
 
@@ -48,12 +68,15 @@ QString programPath(const QString& program)
         return QStringLiteral(CORVALT_CALC);
     if (program == u"REPORT")
         return QStringLiteral(CORVALT_REPORT);
+    if (program == u"LEDGER")
+        return QStringLiteral(CORVALT_LEDGER);
     return QStringLiteral(CORVALT_BACKUP);
 }
 
 } // namespace
 
-// Every option of corvalt-calc, corvalt-report and corvalt-backup fed the hostile texts: each
+// Every option of corvalt-calc, corvalt-report and corvalt-backup, and corvalt-ledger's on trial
+// runs, fed the hostile texts: each
 // program ends by itself with a status it documents, says why when it refuses, and leaves the
 // ledger as it was; a file it reports written is there under the name given.
 class TestBadInputCli : public QObject {
@@ -96,8 +119,9 @@ private slots:
         QTemporaryDir folder;
         QStringList arguments;
         for (const QString& a : o.others)
-            arguments << (a == u"{user}" ? m_db->name() : a);
-        arguments << u"--"_qs + name << text;
+            arguments << (a == u"{user}" ? m_db->name() : a == u"{text}" ? text : a);
+        if (!o.others.contains(u"{text}"_qs))
+            arguments << u"--"_qs + name << text;
 
         const tablesnapshot::Snapshot before = tablesnapshot::take(*m_db, {m_db->name()});
         QProcess process;
@@ -113,7 +137,7 @@ private slots:
         QVERIFY2(process.exitCode() >= 0 && process.exitCode() <= 2, qPrintable(shown));
         QVERIFY2(!err.contains(u"runtime error"_qs) && !err.contains(u"Sanitizer"_qs), qPrintable(shown));
         QCOMPARE(tablesnapshot::changes(before, tablesnapshot::take(*m_db, {m_db->name()})), QStringList());
-        const bool fileName = name == u"output" || name == u"xlsx" || name == u"restore";
+        const bool fileName = name == u"output" || name == u"xlsx" || name == u"restore" || name == u"batch";
         if (fileName && text.trimmed().isEmpty())
             QVERIFY2(process.exitCode() == 2, qPrintable(u"a file name of blanks alone is no file name\n"_qs + shown));
         if (process.exitCode() != 0) {
