@@ -307,6 +307,45 @@ private slots:
         QCOMPARE(db.scalar(u"select count(*) from ptsz"_qs), u"1"_qs);
     }
 
+    // Actions inside an outer transaction: each action's own transaction is a savepoint, so an
+    // action that gives up undoes only itself, and the outer one stores all or nothing.
+    void outerTransactionHoldsTheActionsInside()
+    {
+        TestDatabase db;
+        const auto action = [](const QString& name, bool keep) {
+            ScopedConnection connection(CommitMode::Manual);
+            Transaction transaction;
+            ExecuteStatement(u"insert into ptsz (平台名称) values (?)"_qs, {name});
+            if (keep)
+                transaction.commit();
+        };
+        const auto platforms = [&db] { return db.rows(u"select 平台名称 from ptsz order by ryid"_qs); };
+        DB_TRY({
+            OuterTransaction outer;
+            action(u"甲"_qs, true);
+            action(u"乙"_qs, false);
+            action(u"丙"_qs, true);
+            QVERIFY(SharedConnection().isOpen()); // the actions' connections left it open
+            QCOMPARE(platforms(), QStringList()); // nothing is visible outside before the commit
+            outer.commit();
+        });
+        QCOMPARE(platforms(), (QStringList{u"甲"_qs, u"丙"_qs}));
+        QVERIFY(!SharedConnection().isOpen());
+
+        DB_TRY({
+            OuterTransaction outer;
+            action(u"丁"_qs, true);
+            // Another kind of connection would end the transaction: refused.
+            QVERIFY_THROWS_EXCEPTION(DbError, ScopedConnection(ConnectionKind::Server));
+            outer.rollback();
+        });
+        DB_TRY({
+            OuterTransaction outer;
+            action(u"戊"_qs, true);
+        }); // left without commit
+        QCOMPARE(platforms(), (QStringList{u"甲"_qs, u"丙"_qs}));
+    }
+
     void unsafeUserNameNeverReachesTheConnection()
     {
         const QString saved = loginState().CurrentUser;
