@@ -1,5 +1,7 @@
 #include "commands/CommandGroups.h"
 
+#include "db/Conn.h"
+
 const QList<CommandSpec>& ledgerCommands()
 {
     static const QList<CommandSpec> commands = platformCommands() + loanCommands() + rowCommands() + incomeCommands();
@@ -13,4 +15,14 @@ const CommandSpec* findLedgerCommand(const QString& name)
             return &spec;
     }
     return nullptr;
+}
+
+QList<qint64> storedKeys(const QString& sql, const QVariantList& params)
+{
+    conn::ScopedConnection connection;
+    const odbc::Result r = conn::SharedConnection().execute(sql, params);
+    QList<qint64> keys;
+    for (const auto& row : r.rows)
+        keys.append(row.value(0).toLongLong());
+    return keys;
 }

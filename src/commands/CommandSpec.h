@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <functional>
 
@@ -39,6 +40,10 @@ struct CommandSpec {
     QString help; // the arguments and what it does, for --help
     std::function<CommandResult(const CommandInput&)> run;
 };
+
+// The first column of sql's rows as keys, read in the command's transaction: the rows a command
+// is about to change or remove, for its answer.
+QList<qint64> storedKeys(const QString& sql, const QVariantList& params);
 
 // Every command, in the order --help lists them.
 const QList<CommandSpec>& ledgerCommands();

@@ -3,7 +3,6 @@
 #include "base/Clock.h"
 #include "base/Money.h"
 #include "base/NumberText.h"
-#include "db/Conn.h"
 #include "lending/LoanStore.h"
 #include "lending/PlatformStore.h"
 #include "lending/ScheduleCli.h"
@@ -79,13 +78,7 @@ LoanTerms termsFrom(const CommandInput& input, QMap<QString, QString> values, co
 
 QList<qint64> rowsOfLoan(int loan)
 {
-    conn::ScopedConnection connection;
-    const odbc::Result r =
-        conn::SharedConnection().execute(QStringLiteral("select gjid from dsmx where jgid=? order by gjid"), {loan});
-    QList<qint64> keys;
-    for (const auto& row : r.rows)
-        keys.append(row.value(0).toLongLong());
-    return keys;
+    return storedKeys(QStringLiteral("select gjid from dsmx where jgid=? order by gjid"), {loan});
 }
 
 QString loanLine(const QString& action, int id, const LoanTerms& terms, const Schedule& schedule)

@@ -1,7 +1,6 @@
 #include "commands/CommandGroups.h"
 
 #include "base/Money.h"
-#include "db/Conn.h"
 #include "lending/PlatformStore.h"
 
 using namespace CommandValues;
@@ -28,13 +27,7 @@ PlatformStore::Platform storedPlatform(const QString& name)
 // The keys of rows that carry a platform's name, read before the command changes them.
 QList<qint64> keysNaming(const QString& table, const QString& key, const QString& name, const QString& condition = {})
 {
-    conn::ScopedConnection connection;
-    const odbc::Result r = conn::SharedConnection().execute(
-        QStringLiteral("select %1 from %2 where 平台名称=? %3 order by %1").arg(key, table, condition), {name});
-    QList<qint64> keys;
-    for (const auto& row : r.rows)
-        keys.append(row.value(0).toLongLong());
-    return keys;
+    return storedKeys(QStringLiteral("select %1 from %2 where 平台名称=? %3 order by %1").arg(key, table, condition), {name});
 }
 
 // The window's fields from the options, over what is stored (a new platform: over the

@@ -62,13 +62,7 @@ CommandResult interest(const CommandInput& input)
 
 QList<qint64> instalmentsOf(int loan)
 {
-    conn::ScopedConnection connection;
-    const odbc::Result r =
-        conn::SharedConnection().execute(QStringLiteral("select gjid from dsmx where jgid=? and 是否还款='否' order by gjid"), {loan});
-    QList<qint64> keys;
-    for (const auto& row : r.rows)
-        keys.append(row.value(0).toLongLong());
-    return keys;
+    return storedKeys(QStringLiteral("select gjid from dsmx where jgid=? and 是否还款='否' order by gjid"), {loan});
 }
 
 CommandResult transfer(const CommandInput& input)
