@@ -4,7 +4,7 @@
 
 const QList<CommandSpec>& ledgerCommands()
 {
-    static const QList<CommandSpec> commands = platformCommands() + loanCommands() + rowCommands() + incomeCommands();
+    static const QList<CommandSpec> commands = platformCommands() + loanCommands() + rowCommands() + earlyRepayCommands() + incomeCommands();
     return commands;
 }
 

@@ -191,8 +191,6 @@ BalanceRefund refundOf(int loanId, bool lock)
 
 } // namespace
 
-namespace {
-
 LoanTerms readTerms(const Recordset& rs)
 {
     LoanTerms t;
@@ -209,6 +207,8 @@ LoanTerms readTerms(const Recordset& rs)
     t.reward = rs.number(QStringLiteral("奖励金额"));
     return t;
 }
+
+namespace {
 
 // Everything the user enters for a loan, as the table keeps it (amounts, rate and fee in cents).
 QStringList storedForm(const LoanTerms& t)

@@ -4,6 +4,10 @@
 
 #include <QList>
 
+namespace conn {
+class Recordset;
+}
+
 // Stored loans: one jcxq row per loan, one dsmx row per instalment ("否"), and a reward row
 // ("奖") before them when the loan carries a reward. Every function here runs on the user's
 // database as one transaction: it either writes everything or nothing, and throws DbError.
@@ -76,6 +80,9 @@ struct StoredLoan {
     int id = 0;
     LoanTerms terms;
 };
+// The terms of the loan row that rs stands on (a jcxq row read with "select *").
+LoanTerms readTerms(const conn::Recordset& rs);
+
 // Reads a loan by its JLID; nothing when it does not exist.
 std::optional<StoredLoan> LoadLoan(int loanId);
 

@@ -22,6 +22,8 @@ QString causeText(Cause cause)
         return QStringLiteral("修改余额");
     case Cause::PlatformDeleted:
         return QStringLiteral("删除平台");
+    case Cause::EarlyRepayment:
+        return QStringLiteral("提前还款");
     }
     return {};
 }

@@ -18,6 +18,7 @@ enum class Cause {
     Transfer,        // 债权转让
     SetByHand,       // 修改余额
     PlatformDeleted, // 删除平台: the balance went with the platform
+    EarlyRepayment,  // 提前还款: a loan, or part of it, paid back before its due dates
 };
 QString causeText(Cause cause);
 

@@ -97,7 +97,7 @@ void fillDailyInterest(QList<ScheduleRow>& rows, const LoanTerms& t)
 {
     // 365 days a year, leap years included.
     for (ScheduleRow& row : rows)
-        row.interest = cutToCentsText(t.amount * t.rate / 36500 * row.days * (1 - t.fee / 100));
+        row.interest = DailyInterest(t.amount, t.rate, t.fee, row.days);
     repayPrincipalLast(rows, t.amount);
 }
 
@@ -163,6 +163,11 @@ DueDates BuildDueDates(const QDate& loanDate, int term, TermUnit unit, int fixed
     }
     result.dates.append(end);
     return result;
+}
+
+QString DailyInterest(double amount, double rate, double fee, int days)
+{
+    return cutToCentsText(amount * rate / 36500 * days * (1 - fee / 100));
 }
 
 double CutToCents(double x)

@@ -47,6 +47,10 @@ DueDates BuildDueDates(const QDate& loanDate, int term, TermUnit unit, int fixed
 // up, and cuts negative values toward zero.
 double CutToCents(double x);
 
+// The exact-day interest of 按日每月付息: amount (yuan) at rate percent a year for days days,
+// 365 days a year, less the management fee, cut to cents. "0.00" form.
+QString DailyInterest(double amount, double rate, double fee, int days);
+
 // One instalment. The amounts are the texts that are shown and stored ("0.00" form); later
 // steps of the computation use these texts' values, never the unrounded numbers.
 struct ScheduleRow {

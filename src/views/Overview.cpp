@@ -99,7 +99,8 @@ Result compute(const Input& input)
     qint64 thisMonthCount = 0, thisMonthAmount = 0, receivedAmount = 0, receivedInterest = 0;
     qint64 buckets[5] = {};
     for (const MonthGroup& g : input.groups) {
-        const bool transferred = g.state == u"转";
+        // Sold, or closed by an early repayment: those rows will never come.
+        const bool transferred = g.state == u"转" || g.state == u"提";
         if (g.state == u"否") {
             principalDue += g.principalCents;
             interestDue += g.interestCents;

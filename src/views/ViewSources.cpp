@@ -211,9 +211,10 @@ returns::Input readReturns(const QDate& today)
                             money(row.value(4)), money(row.value(5)), date(row.value(6)), money(row.value(7))});
         row = {};
     }
+    // Rows sold or closed by an early repayment never bring money.
     odbc::Result rows = run(QStringLiteral("select jgid, 到期时间, 待收, 是否还款, 期号 from dsmx "
-                                           "where 是否还款<>? order by gjid"),
-                            {QStringLiteral("转")});
+                                           "where 是否还款 not in (?, ?) order by gjid"),
+                            {QStringLiteral("转"), QStringLiteral("提")});
     input.instalments.reserve(rows.rows.size());
     for (QVector<QVariant>& row : rows.rows) {
         input.instalments.append({row.value(0).toInt(), date(row.value(1)), money(row.value(2)),

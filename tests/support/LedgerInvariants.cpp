@@ -68,9 +68,10 @@ QHash<qint64, LoanRows> loanRows(Reader& reader)
 {
     const odbc::Result result = reader.rows(QStringLiteral(
         "select d.jgid,"
-        " sum(d.期号<>'0/0'), sum(d.期号<>'0/0' and d.是否还款='否'), sum(d.期号<>'0/0' and d.是否还款='转'),"
+        " sum(d.期号 not in ('0/0', '提前还款')), sum(d.期号<>'0/0' and d.是否还款='否'),"
+        " sum(d.期号<>'0/0' and d.是否还款='转'),"
         " sum(d.期号='0/0' and d.是否还款='奖'), sum(d.期号='0/0' and d.是否还款='是'),"
-        " sum(if(d.期号<>'0/0', d.利息, 0)),"
+        " sum(if(d.期号<>'0/0' and d.是否还款<>'提', d.利息, 0)),"
         " sum(if(d.期号<>'0/0' and d.是否还款='是', d.本金, 0)), sum(if(d.期号<>'0/0' and d.是否还款='是', d.利息, 0)),"
         " sum(j.JLID is not null and binary d.平台名称<>binary j.平台名称)"
         " from {dsmx} d left join {jcxq} j on j.JLID=d.jgid group by d.jgid"));
