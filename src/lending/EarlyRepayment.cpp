@@ -68,12 +68,20 @@ QString recompute(const Loan& loan, const QList<OpenRow>& later, qint64 left, Ke
         const QList<ScheduleRow> all = ComputeSchedule(withAmount(loan.terms, left)).rows;
         rows = all.mid(std::max<qsizetype>(0, all.size() - later.size()));
     }
+    qint64 scheduled = 0;
     for (qsizetype k = 0; k < later.size(); ++k) {
-        if (k < rows.size())
+        if (k < rows.size()) {
             plan.recomputed.append({later[k].id, cents(rows[k].principal), cents(rows[k].interest)});
-        else
+            scheduled += plan.recomputed.last().principal;
+        } else {
             plan.closing.append(later[k].id);
+        }
     }
+    // The annuity's principals need not add up to what is left (each row's rounding stands);
+    // the last row takes the difference, so that the loan, once repaid, has brought back
+    // exactly what was lent.
+    if (!plan.recomputed.isEmpty())
+        plan.recomputed.last().principal += left - scheduled;
     return {};
 }
 

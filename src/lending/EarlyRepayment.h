@@ -47,7 +47,8 @@ struct Request {
     qint64 compensation = 0;           // 违约金, counted as interest
 };
 
-// A row that stays open with new amounts.
+// A row that stays open with new amounts. For 按月等额本息 the last one also takes what the
+// rows' rounding leaves of the principal, so that the rows add up to it exactly.
 struct Recomputed {
     int id = 0;
     qint64 principal = 0;

@@ -177,10 +177,17 @@ private slots:
             }
             QVERIFY(!later.isEmpty());
             const qsizetype offset = c.method == 2 ? 0 : expected.size() - later.size();
+            qint64 principalLeft = 0;
             for (qsizetype k = 0; k < later.size(); ++k) {
                 const QJsonObject row = expected.at(offset + k).toObject();
-                QCOMPARE(later[k], row.value(u"principal"_qs).toString() + u'|' + row.value(u"interest"_qs).toString());
+                principalLeft += Money::cents(later[k].section(u'|', 0, 0));
+                // The annuity's last row takes what the rounding of the others leaves.
+                if (c.method == 2 && k + 1 == later.size())
+                    QCOMPARE(later[k].section(u'|', 1), row.value(u"interest"_qs).toString());
+                else
+                    QCOMPARE(later[k], row.value(u"principal"_qs).toString() + u'|' + row.value(u"interest"_qs).toString());
             }
+            QCOMPARE(principalLeft, left);
             if (c.keep == Keep::Instalment) {
                 // Fewer months, none of them above the instalment before.
                 QVERIFY(scalar(u"select count(*) from dsmx where jgid=? and 是否还款='提'"_qs, {loan}).toInt() > 0);
