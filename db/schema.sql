@@ -27,6 +27,7 @@ CREATE TABLE IF NOT EXISTS ptsz (
     管理费   DECIMAL(6,2)  NOT NULL DEFAULT 0,
     网址     VARCHAR(50)   NOT NULL DEFAULT '',
     可用余额 DECIMAL(16,2) NOT NULL DEFAULT 0,
+    预期回收率 DECIMAL(6,2) NOT NULL DEFAULT 0,
     PRIMARY KEY (ryid),
     UNIQUE KEY uq_ptsz_name (平台名称)
 ) ENGINE=InnoDB;
@@ -52,6 +53,7 @@ CREATE TABLE IF NOT EXISTS jcxq (
     -- Principal that will never come back: its platform was deleted with the claim open.
     -- Outstanding principal is 借出金额 - 已收本金 - 坏账本金.
     坏账本金   DECIMAL(16,2) NOT NULL DEFAULT 0,
+    已回收     DECIMAL(16,2) NOT NULL DEFAULT 0,
     PRIMARY KEY (JLID),
     KEY ix_jcxq_platform (平台名称)
 ) ENGINE=InnoDB;
@@ -136,5 +138,63 @@ CREATE TABLE IF NOT EXISTS yels (
     KEY ix_yels_platform (平台名称)
 ) ENGINE=InnoDB;
 
+-- A platform's status through time (正常, 逾期, 清退中, 已清退, 失联): each change with the day it
+-- took effect and a note. The latest row by 日期 (then ztid) is the status now; a platform
+-- without rows is 正常. ryid tells a platform added again under an old name from the old one.
+CREATE TABLE IF NOT EXISTS ptzt (
+    ztid     INT           NOT NULL AUTO_INCREMENT,
+    ryid     INT           NOT NULL,
+    平台名称 VARCHAR(10)   NOT NULL,
+    状态     VARCHAR(10)   NOT NULL,
+    日期     DATE          NOT NULL,
+    备注     VARCHAR(50)   NOT NULL DEFAULT '',
+    PRIMARY KEY (ztid),
+    KEY ix_ptzt_platform (ryid)
+) ENGINE=InnoDB;
+
+-- Write-offs (核销): a loan's open instalments that will not come (their rows get the state
+-- "核"), with the principal that became 坏账本金 and the interest that left 待收利息. An undone
+-- write-off keeps its row with the day it was undone.
+CREATE TABLE IF NOT EXISTS hxjl (
+    hxid     INT           NOT NULL AUTO_INCREMENT,
+    jgid     INT           NOT NULL,
+    平台名称 VARCHAR(10)   NOT NULL,
+    日期     DATE          NOT NULL,
+    本金     DECIMAL(16,2) NOT NULL DEFAULT 0,
+    利息     DECIMAL(16,2) NOT NULL DEFAULT 0,
+    撤销日期 DATE          NULL,
+    PRIMARY KEY (hxid),
+    KEY ix_hxjl_loan (jgid)
+) ENGINE=InnoDB;
+
+-- Recoveries (回收): a payout from a wind-down or a court for a platform's written-off
+-- principal, credited to its 可用余额 or paid out to the bank (去向: 可用余额 or 已提现) ...
+CREATE TABLE IF NOT EXISTS hsjl (
+    hsid     INT           NOT NULL AUTO_INCREMENT,
+    ryid     INT           NOT NULL,
+    平台名称 VARCHAR(10)   NOT NULL,
+    日期     DATE          NOT NULL,
+    金额     DECIMAL(16,2) NOT NULL DEFAULT 0,
+    去向     VARCHAR(10)   NOT NULL,
+    备注     VARCHAR(50)   NOT NULL DEFAULT '',
+    PRIMARY KEY (hsid),
+    KEY ix_hsjl_platform (ryid)
+) ENGINE=InnoDB;
+
+-- ... and what of it each loan got, in proportion to what the loan still had outstanding.
+CREATE TABLE IF NOT EXISTS hsmx (
+    hmid     INT           NOT NULL AUTO_INCREMENT,
+    hsid     INT           NOT NULL,
+    jgid     INT           NOT NULL,
+    金额     DECIMAL(16,2) NOT NULL DEFAULT 0,
+    PRIMARY KEY (hmid),
+    KEY ix_hsmx_recovery (hsid),
+    KEY ix_hsmx_loan (jgid)
+) ENGINE=InnoDB;
+
 -- Columns added after the first version, for template databases made before them.
 ALTER TABLE jcxq ADD COLUMN IF NOT EXISTS 坏账本金 DECIMAL(16,2) NOT NULL DEFAULT 0 AFTER 最近收款日;
+-- What recoveries brought back of 坏账本金 (the sum of the loan's hsmx rows).
+ALTER TABLE jcxq ADD COLUMN IF NOT EXISTS 已回收 DECIMAL(16,2) NOT NULL DEFAULT 0 AFTER 坏账本金;
+-- The share of its written-off principal the user expects a platform to pay back, percent.
+ALTER TABLE ptsz ADD COLUMN IF NOT EXISTS 预期回收率 DECIMAL(6,2) NOT NULL DEFAULT 0 AFTER 可用余额;

@@ -4,7 +4,8 @@
 
 const QList<CommandSpec>& ledgerCommands()
 {
-    static const QList<CommandSpec> commands = platformCommands() + loanCommands() + rowCommands() + earlyRepayCommands() + incomeCommands();
+    static const QList<CommandSpec> commands = platformCommands() + loanCommands() + rowCommands() + earlyRepayCommands() + failureCommands()
+                                                 + incomeCommands();
     return commands;
 }
 

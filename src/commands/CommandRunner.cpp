@@ -2,6 +2,7 @@
 
 #include "base/Money.h"
 #include "db/Conn.h"
+#include "db/Schema.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,29 +11,36 @@ namespace CommandRunner {
 
 namespace {
 
-// The tables whose rows a command may create, with their generated keys.
+// The tables whose rows a command may create: every ledger table with a generated key.
 struct KeyedTable {
-    const char16_t* table;
-    const char16_t* key;
+    QString table;
+    QString key;
 };
-constexpr KeyedTable KeyedTables[] = {
-    {u"ptsz", u"ryid"}, {u"jcxq", u"JLID"}, {u"dsmx", u"gjid"},
-    {u"srtj", u"dwid"}, {u"gsxx", u"gsid"}, {u"yels", u"lsid"},
-};
+const QList<KeyedTable>& keyedTables()
+{
+    static const QList<KeyedTable> tables = [] {
+        QList<KeyedTable> out;
+        for (const QString& table : Schema::userTables()) {
+            if (Schema::keyIsGenerated(table))
+                out.append({table, Schema::keyColumn(table)});
+        }
+        return out;
+    }();
+    return tables;
+}
 
 using KeyMarks = QMap<QString, qint64>;
 
 KeyMarks largestKeys()
 {
     QStringList parts;
-    for (const KeyedTable& t : KeyedTables)
-        parts << QStringLiteral("(select coalesce(max(%1), 0) from %2)")
-                     .arg(QString::fromUtf16(t.key), QString::fromUtf16(t.table));
+    for (const KeyedTable& t : keyedTables())
+        parts << QStringLiteral("(select coalesce(max(%1), 0) from %2)").arg(t.key, t.table);
     const odbc::Result r = conn::SharedConnection().execute(QStringLiteral("select ") + parts.join(u','));
     KeyMarks marks;
     int column = 0;
-    for (const KeyedTable& t : KeyedTables)
-        marks.insert(QString::fromUtf16(t.table), r.rows.first().value(column++).toLongLong());
+    for (const KeyedTable& t : keyedTables())
+        marks.insert(t.table, r.rows.first().value(column++).toLongLong());
     return marks;
 }
 
@@ -40,10 +48,9 @@ QMap<QString, QList<qint64>> keysBeyond(const KeyMarks& marks)
 {
     QStringList parts;
     QVariantList params;
-    for (const KeyedTable& t : KeyedTables) {
-        parts << QStringLiteral("select '%1', %2 from %1 where %2 > ?")
-                     .arg(QString::fromUtf16(t.table), QString::fromUtf16(t.key));
-        params << marks.value(QString::fromUtf16(t.table));
+    for (const KeyedTable& t : keyedTables()) {
+        parts << QStringLiteral("select '%1', %2 from %1 where %2 > ?").arg(t.table, t.key);
+        params << marks.value(t.table);
     }
     const odbc::Result r =
         conn::SharedConnection().execute(parts.join(QStringLiteral(" union all ")) + QStringLiteral(" order by 1, 2"), params);

@@ -16,6 +16,12 @@ QStringList statements(const QString& database)
     out << QStringLiteral("alter table %1jcxq add column if not exists 坏账本金 decimal(16,2) not null default 0 "
                           "after 最近收款日")
                .arg(prefix);
+    out << QStringLiteral("alter table %1jcxq add column if not exists 已回收 decimal(16,2) not null default 0 "
+                          "after 坏账本金")
+               .arg(prefix);
+    out << QStringLiteral("alter table %1ptsz add column if not exists 预期回收率 decimal(6,2) not null default 0 "
+                          "after 可用余额")
+               .arg(prefix);
     return out;
 }
 

@@ -4,11 +4,16 @@ namespace Schema {
 
 QStringList userTables()
 {
-    return {QStringLiteral("dsmx"), QStringLiteral("gsxx"), QStringLiteral("jcxq"),
-            QStringLiteral("kyye"), QStringLiteral("ptsz"), QStringLiteral("srtj"), QStringLiteral("yels")};
+    return {QStringLiteral("dsmx"), QStringLiteral("gsxx"), QStringLiteral("hsjl"), QStringLiteral("hsmx"),
+            QStringLiteral("hxjl"), QStringLiteral("jcxq"), QStringLiteral("kyye"), QStringLiteral("ptsz"),
+            QStringLiteral("ptzt"), QStringLiteral("srtj"), QStringLiteral("yels")};
 }
 
-QStringList tablesAddedLater() { return {QStringLiteral("yels")}; }
+QStringList tablesAddedLater()
+{
+    return {QStringLiteral("yels"), QStringLiteral("ptzt"), QStringLiteral("hxjl"), QStringLiteral("hsjl"),
+            QStringLiteral("hsmx")};
+}
 
 QString keyColumn(const QString& table)
 {
@@ -29,6 +34,14 @@ QString keyColumn(const QString& table)
         return QStringLiteral("gsid");
     if (t == u"yels")
         return QStringLiteral("lsid");
+    if (t == u"ptzt")
+        return QStringLiteral("ztid");
+    if (t == u"hxjl")
+        return QStringLiteral("hxid");
+    if (t == u"hsjl")
+        return QStringLiteral("hsid");
+    if (t == u"hsmx")
+        return QStringLiteral("hmid");
     return {};
 }
 

@@ -24,6 +24,8 @@ QString causeText(Cause cause)
         return QStringLiteral("删除平台");
     case Cause::EarlyRepayment:
         return QStringLiteral("提前还款");
+    case Cause::Recovery:
+        return QStringLiteral("回收");
     }
     return {};
 }

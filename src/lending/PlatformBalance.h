@@ -19,6 +19,7 @@ enum class Cause {
     SetByHand,       // 修改余额
     PlatformDeleted, // 删除平台: the balance went with the platform
     EarlyRepayment,  // 提前还款: a loan, or part of it, paid back before its due dates
+    Recovery,        // 回收: a payout for written-off principal
 };
 QString causeText(Cause cause);
 

@@ -1,0 +1,93 @@
+#include "failure/PlatformStatus.h"
+
+#include "base/NumberText.h"
+#include "db/Conn.h"
+
+using namespace conn;
+
+namespace PlatformStatus {
+
+QStringList names()
+{
+    return {normal(), QStringLiteral("逾期"), QStringLiteral("清退中"), QStringLiteral("已清退"), QStringLiteral("失联")};
+}
+
+namespace {
+
+QDate dateOf(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QDate ? v.toDate() : NumberText::parseDate(v.toString());
+}
+
+} // namespace
+
+QMap<QString, Current> currentStatuses()
+{
+    ScopedConnection connection;
+    // The latest change of each platform as it is now (ryid), not of an old one of its name.
+    const odbc::Result r = SharedConnection().execute(QStringLiteral(
+        "select p.平台名称, z.状态, z.日期 from ptsz p join ptzt z on z.ztid="
+        "(select y.ztid from ptzt y where y.ryid=p.ryid order by y.日期 desc, y.ztid desc limit 1)"));
+    QMap<QString, Current> out;
+    for (const auto& row : r.rows)
+        out.insert(row.value(0).toString(), {row.value(1).toString(), dateOf(row.value(2))});
+    return out;
+}
+
+QList<Change> history(const QString& platform)
+{
+    ScopedConnection connection;
+    const odbc::Result r = SharedConnection().execute(
+        QStringLiteral("select z.ztid, z.状态, z.日期, z.备注 from ptzt z join ptsz p on p.ryid=z.ryid "
+                       "where p.平台名称=? order by z.日期, z.ztid"),
+        {platform});
+    QList<Change> out;
+    for (const auto& row : r.rows)
+        out.append({row.value(0).toInt(), row.value(1).toString(), dateOf(row.value(2)), row.value(3).toString()});
+    return out;
+}
+
+Outcome change(const QString& platform, const QString& status, const QDate& date, const QString& note,
+               const QDate& today)
+{
+    if (!names().contains(status))
+        return Outcome::BadStatus;
+    if (!date.isValid() || date > today)
+        return Outcome::DateOutOfRange;
+    ScopedConnection connection(CommitMode::Manual);
+    Transaction transaction;
+    const odbc::Result p = SharedConnection().execute(
+        QStringLiteral("select ryid, 平台名称 from ptsz where 平台名称=? for update"), {platform});
+    if (p.rows.isEmpty())
+        return Outcome::Missing;
+    ExecuteStatement(QStringLiteral("insert into ptzt (ryid, 平台名称, 状态, 日期, 备注) values (?, ?, ?, ?, ?)"),
+                     {p.rows.first().value(0), p.rows.first().value(1), status, NumberText::dateText(date), note});
+    transaction.commit();
+    return Outcome::Done;
+}
+
+bool setExpectedRecovery(const QString& platform, double percent)
+{
+    ScopedConnection connection;
+    return ExecuteStatement(QStringLiteral("update ptsz set 预期回收率=? where 平台名称=?"),
+                            {NumberText::amount(percent), platform})
+        > 0
+        || !SharedConnection().execute(QStringLiteral("select 1 from ptsz where 平台名称=?"), {platform}).rows.isEmpty();
+}
+
+QString refusal(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Missing:
+        return QStringLiteral("该平台已不存在，可能已被删除！");
+    case Outcome::BadStatus:
+        return QStringLiteral("平台状态须是 %1 之一。").arg(names().join(QStringLiteral("、")));
+    case Outcome::DateOutOfRange:
+        return QStringLiteral("状态的日期不能晚于今天，未作任何更改。");
+    case Outcome::Done:
+        break;
+    }
+    return {};
+}
+
+} // namespace PlatformStatus
