@@ -31,10 +31,10 @@ public:
         }
     }
 
-    // sql names the tables as {jcxq}, {dsmx}, {ptsz}, {yels}: they are taken from the database checked.
+    // sql names the tables as {jcxq}, {dsmx}, {ptsz}, {yels}, ...: they are taken from the database checked.
     odbc::Result rows(QString sql)
     {
-        for (const char* table : {"jcxq", "dsmx", "ptsz", "yels"}) {
+        for (const char* table : {"jcxq", "dsmx", "ptsz", "yels", "hxjl", "hsjl", "hsmx"}) {
             const QString name = QString::fromLatin1(table);
             sql.replace(u'{' + name + u'}', u'`' + m_database + QStringLiteral("`.") + name);
         }
@@ -71,7 +71,7 @@ QHash<qint64, LoanRows> loanRows(Reader& reader)
         " sum(d.期号 not in ('0/0', '提前还款')), sum(d.期号<>'0/0' and d.是否还款='否'),"
         " sum(d.期号<>'0/0' and d.是否还款='转'),"
         " sum(d.期号='0/0' and d.是否还款='奖'), sum(d.期号='0/0' and d.是否还款='是'),"
-        " sum(if(d.期号<>'0/0' and d.是否还款<>'提', d.利息, 0)),"
+        " sum(if(d.期号<>'0/0' and d.是否还款 not in ('提', '核'), d.利息, 0)),"
         " sum(if(d.期号<>'0/0' and d.是否还款='是', d.本金, 0)), sum(if(d.期号<>'0/0' and d.是否还款='是', d.利息, 0)),"
         " sum(j.JLID is not null and binary d.平台名称<>binary j.平台名称)"
         " from {dsmx} d left join {jcxq} j on j.JLID=d.jgid group by d.jgid"));
@@ -168,6 +168,44 @@ void checkJournal(Reader& reader, QStringList& breaks)
     }
 }
 
+// Write-offs and recoveries: a loan's written-off rows ("核") go with a write-off not undone,
+// recoveries never exceed what was written off, and every cent of a recovery is given to a loan.
+void checkFailures(Reader& reader, QStringList& breaks)
+{
+    const odbc::Result loans = reader.rows(QStringLiteral(
+        "select j.JLID, j.坏账本金, j.已回收,"
+        " (select coalesce(sum(m.金额), 0) from {hsmx} m where m.jgid=j.JLID),"
+        " (select count(*) from {dsmx} d where d.jgid=j.JLID and d.是否还款='核'),"
+        " (select count(*) from {hxjl} h where h.jgid=j.JLID and h.撤销日期 is null),"
+        " (select coalesce(sum(h.本金), 0) from {hxjl} h where h.jgid=j.JLID and h.撤销日期 is null)"
+        " from {jcxq} j"));
+    for (const auto& row : loans.rows) {
+        const QString where = QStringLiteral("loan %1").arg(text(row[0]));
+        const qint64 lost = centsOf(text(row[1]));
+        const qint64 recovered = centsOf(text(row[2]));
+        if (recovered > lost)
+            breaks << QStringLiteral("%1: 已回收 %2 above 坏账本金 %3").arg(where, amount(recovered), amount(lost));
+        if (recovered != centsOf(text(row[3])))
+            breaks << QStringLiteral("%1: 已回收 %2, its recovery shares add up to %3")
+                          .arg(where, amount(recovered), amount(centsOf(text(row[3]))));
+        const bool writtenOffRows = text(row[4]).toLongLong() > 0;
+        const bool writeOff = text(row[5]).toLongLong() > 0;
+        if (writtenOffRows != writeOff)
+            breaks << QStringLiteral("%1: %2 written-off instalments, %3 write-offs in force")
+                          .arg(where, text(row[4]), text(row[5]));
+        if (writeOff && centsOf(text(row[6])) > lost)
+            breaks << QStringLiteral("%1: written off %2, above its 坏账本金 %3")
+                          .arg(where, amount(centsOf(text(row[6]))), amount(lost));
+    }
+    const odbc::Result recoveries = reader.rows(QStringLiteral(
+        "select r.hsid, r.金额, (select coalesce(sum(m.金额), 0) from {hsmx} m where m.hsid=r.hsid) from {hsjl} r"));
+    for (const auto& row : recoveries.rows) {
+        if (centsOf(text(row[1])) != centsOf(text(row[2])))
+            breaks << QStringLiteral("recovery %1 of %2: its shares add up to %3")
+                          .arg(text(row[0]), amount(centsOf(text(row[1]))), amount(centsOf(text(row[2]))));
+    }
+}
+
 void checkBalances(const QString& database, const LedgerInvariantOptions& options, QStringList& breaks)
 {
     if (options.expectedBalances.isEmpty() && options.absentPlatforms.isEmpty())
@@ -215,6 +253,7 @@ QStringList ledgerInvariantBreaks(const QString& database, const LedgerInvariant
     QStringList breaks;
     checkLoans(reader, breaks);
     checkJournal(reader, breaks);
+    checkFailures(reader, breaks);
     checkBalances(database, options, breaks);
     return breaks;
 }

@@ -10,14 +10,18 @@
 //   carries a reward; a loan whose platform was deleted keeps only its received, reward and
 //   transferred rows (deleting a platform removes its open instalments and keeps the rest);
 // - every dsmx row belongs to a stored loan and carries that loan's platform name;
-// - 待收利息 is the sum of the instalments' 利息 (修改利息 moves both alike), the rows closed by an
-//   early repayment ("提") left out and its received row ("提前还款") counted in; once the claim
+// - 待收利息 is the sum of the instalments' 利息 (修改利息 moves both alike), the rows written off
+//   ("核") or closed by an early repayment ("提") left out and the early repayment's received
+//   row ("提前还款") counted in; once the claim
 //   is sold it is the 已收利息 of the sale instead, with 已收本金 = 借出金额 and one sale row;
 // - a loan without open instalments owes nothing: 已收本金 + 坏账本金 = 借出金额 (a deleted
 //   platform's open principal became 坏账本金); a loan with open instalments has no 坏账本金;
 // - 已收本金 and 已收利息 are the sums of the received instalments' 本金 and 利息 (an early
 //   repayment's row among them);
 // - a platform's balance journal (yels) ends at the balance it has;
+// - a loan has written-off instalments ("核") exactly while a write-off of it is in force, and
+//   that write-off is within its 坏账本金; 已回收 is the sum of the loan's recovery shares and
+//   never above 坏账本金; every recovery's shares add up to it;
 // - every platform named in expectedBalances exists with that 可用余额.
 struct LedgerInvariantOptions {
     // Platform name → expected 可用余额 in cents. Platforms not named are not compared.
