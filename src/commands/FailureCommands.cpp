@@ -43,6 +43,7 @@ CommandResult setExpectedRecovery(const CommandInput& input)
         throw CommandRefused(PlatformStatus::refusal(PlatformStatus::Outcome::Missing));
     CommandResult result;
     result.line = QStringLiteral("预期回收率：%1 %2%").arg(platform, QString::number(percent));
+    result.changed[u"ptsz"_qs] = storedKeys(QStringLiteral("select ryid from ptsz where 平台名称=?"), {platform});
     return result;
 }
 

@@ -137,6 +137,38 @@ class TestLedgerCommands : public QObject {
         return scalar(u"select gjid from dsmx where jgid=? and 期号=? and 是否还款='否'"_qs, {loan, period});
     }
 
+    // A trial run stores nothing; the real run's --json names exactly the rows that changed.
+    void namesExactlyTheRowsItStored(const QStringList& arguments)
+    {
+        const auto before = tables(*m_db);
+        const Run trial = ledger(QStringList{u"--dry-run"_qs, u"--json"_qs} + arguments);
+        QCOMPARE(trial.err, QStringList());
+        QCOMPARE(trial.status, 0);
+        QCOMPARE(QJsonDocument::fromJson(trial.out.value(0).toUtf8()).object().value(u"stored"_qs), QJsonValue(false));
+        QCOMPARE(tables(*m_db), before);
+
+        const Run run = ledger(QStringList{u"--json"_qs} + arguments);
+        QCOMPARE(run.err, QStringList());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out.size(), 1);
+        const QJsonObject answer = QJsonDocument::fromJson(run.out.first().toUtf8()).object();
+        QCOMPARE(answer.value(u"stored"_qs), QJsonValue(true));
+        Difference d = difference(before, tables(*m_db));
+        // The journal's rows are the balances moved.
+        QCOMPARE(d.created.take(u"yels"_qs).size(), answer.value(u"balances"_qs).toArray().size());
+        QCOMPARE(keysOf(answer.value(u"created"_qs).toObject()), d.created);
+        // A command may name a row it rewrote with the same values (a rename carries a name
+        // into rows that already had it); every row that did change must be named.
+        const Keys named = keysOf(answer.value(u"changed"_qs).toObject());
+        for (auto it = d.changed.begin(); it != d.changed.end(); ++it) {
+            if (it.key() == u"yels")
+                continue;
+            QVERIFY2(named.value(it.key()).contains(it.value()), qPrintable(it.key()));
+        }
+        QCOMPARE(keysOf(answer.value(u"deleted"_qs).toObject()), d.deleted);
+        QCOMPARE(ledgerInvariantBreaks(m_db->name()), QStringList());
+    }
+
 private slots:
     void initTestCase() { QVERIFY2(TestDatabase::available(), "run the tests through scripts/test.sh"); }
     void init()
@@ -185,6 +217,16 @@ private slots:
                                      << QStringList{u"select 待收利息 from jcxq where JLID=3|32.88"_qs};
         QTest::newRow("loan-delete") << QStringList{u"loan-delete"_qs, u"3"_qs, u"--refund"_qs}
                                      << QStringList{u"select 可用余额 from ptsz where ryid=1|40100.00"_qs};
+        QTest::newRow("early-repay") << QStringList{u"early-repay"_qs, u"1"_qs, u"--date"_qs, u"2026-06-12"_qs}
+                                     << QStringList{u"select count(*) from dsmx where jgid=1 and 是否还款='提'"_qs
+                                                    u"|2"_qs};
+        QTest::newRow("platform-status") << QStringList{u"platform-status"_qs, u"甲平台"_qs, u"清退中"_qs, u"--date"_qs,
+                                                        u"2026-06-01"_qs}
+                                         << QStringList{u"select 状态 from ptzt|清退中"_qs};
+        QTest::newRow("expected-recovery") << QStringList{u"expected-recovery"_qs, u"甲平台"_qs, u"35.5"_qs}
+                                           << QStringList{u"select 预期回收率 from ptsz where ryid=1|35.50"_qs};
+        QTest::newRow("write-off") << QStringList{u"write-off"_qs, u"--platform"_qs, u"甲平台"_qs, u"--date"_qs, u"2026-06-01"_qs}
+                                   << QStringList{u"select sum(坏账本金) from jcxq|12000.00"_qs};
         QTest::newRow("income-add") << QStringList{u"income-add"_qs, u"--amount"_qs, u"300"_qs, u"--category"_qs,
                                                    u"其他收入"_qs}
                                     << QStringList{u"select 类别 from srtj order by dwid desc limit 1|其他收入"_qs};
@@ -200,37 +242,35 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, expect);
         arguments.replaceInStrings(u"{row}"_qs, openRow(1, u"2/3"_qs));
-
-        // A trial run stores nothing and says so.
-        const auto before = tables(*m_db);
-        const Run trial = ledger(QStringList{u"--dry-run"_qs, u"--json"_qs} + arguments);
-        QCOMPARE(trial.err, QStringList());
-        QCOMPARE(trial.status, 0);
-        QCOMPARE(QJsonDocument::fromJson(trial.out.value(0).toUtf8()).object().value(u"stored"_qs), QJsonValue(false));
-        QCOMPARE(tables(*m_db), before);
-
-        const Run run = ledger(QStringList{u"--json"_qs} + arguments);
-        QCOMPARE(run.err, QStringList());
-        QCOMPARE(run.status, 0);
-        QCOMPARE(run.out.size(), 1);
-        const QJsonObject answer = QJsonDocument::fromJson(run.out.first().toUtf8()).object();
-        QCOMPARE(answer.value(u"stored"_qs), QJsonValue(true));
-        Difference d = difference(before, tables(*m_db));
-        // The journal's rows are the balances moved.
-        QCOMPARE(d.created.take(u"yels"_qs).size(), answer.value(u"balances"_qs).toArray().size());
-        QCOMPARE(keysOf(answer.value(u"created"_qs).toObject()), d.created);
-        // A command may name a row it rewrote with the same values (a rename carries a name
-        // into rows that already had it); every row that did change must be named.
-        const Keys named = keysOf(answer.value(u"changed"_qs).toObject());
-        for (auto it = d.changed.begin(); it != d.changed.end(); ++it) {
-            if (it.key() == u"yels")
-                continue;
-            QVERIFY2(named.value(it.key()).contains(it.value()), qPrintable(it.key()));
-        }
-        QCOMPARE(keysOf(answer.value(u"deleted"_qs).toObject()), d.deleted);
+        namesExactlyTheRowsItStored(arguments);
         for (const QString& check : expect)
             QCOMPARE(scalar(check.section(u'|', 0, 0)), check.section(u'|', 1));
-        QCOMPARE(ledgerInvariantBreaks(m_db->name()), QStringList());
+    }
+
+    // Commands that act on what an earlier one stored.
+    void afterAnotherCommand_data()
+    {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("arguments");
+        const QStringList writeOff{u"write-off"_qs, u"--loan"_qs, u"1"_qs, u"--date"_qs, u"2026-06-01"_qs};
+        QTest::newRow("write-off-undo") << writeOff
+                                        << QStringList{u"write-off-undo"_qs, u"--loan"_qs, u"1"_qs, u"--date"_qs, u"2026-06-02"_qs};
+        QTest::newRow("recover") << writeOff
+                                 << QStringList{u"recover"_qs, u"--platform"_qs, u"甲平台"_qs, u"--date"_qs, u"2026-06-02"_qs,
+                                                u"--amount"_qs, u"2500"_qs, u"--note"_qs, u"第一批"_qs};
+        QTest::newRow("recover, paid out") << writeOff
+                                           << QStringList{u"recover"_qs, u"--platform"_qs, u"甲平台"_qs, u"--date"_qs,
+                                                          u"2026-06-02"_qs, u"--amount"_qs, u"10000"_qs, u"--withdrawn"_qs};
+        QTest::newRow("early-repay, part") << QStringList{u"receive"_qs, u"{row}"_qs}
+                                           << QStringList{u"early-repay"_qs, u"1"_qs, u"--date"_qs, u"2026-06-01"_qs,
+                                                          u"--partial"_qs, u"4000"_qs, u"--compensation"_qs, u"20"_qs};
+    }
+    void afterAnotherCommand()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, arguments);
+        mustRun(first.replaceInStrings(u"{row}"_qs, openRow(1, u"2/3"_qs)));
+        namesExactlyTheRowsItStored(arguments);
     }
 
     void refusalsStoreNothing_data()
