@@ -54,8 +54,12 @@ int key(const CommandInput& input, const QString& name);
 // change (a rate above 100, a zero rate with equal instalments) is refused rather than stored
 // as some other number. equalInstalments: 按月等额本息 is the loan's method.
 double decimalField(const CommandInput& input, const QString& name, DecimalField field, bool equalInstalments = false);
-// A text field of length at most maxLength characters.
+// A text field of length at most maxLength characters, without the blanks around it, as the
+// windows that trim what is typed store it (platform name and address).
 QString textField(const CommandInput& input, const QString& name, int maxLength);
+// The same for a field whose window stores exactly what is typed, blanks around it included
+// (收入记录's 备注, 公司信息's fields).
+QString typedField(const CommandInput& input, const QString& name, int maxLength);
 // The option's text with the blanks around it removed ("" when absent).
 QString text(const CommandInput& input, const QString& name);
 

@@ -76,12 +76,21 @@ double decimalField(const CommandInput& input, const QString& name, DecimalField
     return read;
 }
 
-QString textField(const CommandInput& input, const QString& name, int maxLength)
+static QString withinLength(const QString& name, const QString& value, int maxLength)
 {
-    const QString value = text(input, name);
     if (value.size() > maxLength)
         throw CommandRefused(named(name) + QStringLiteral("：最多 %1 个字（收到 %2 个）。").arg(maxLength).arg(value.size()));
     return value;
+}
+
+QString textField(const CommandInput& input, const QString& name, int maxLength)
+{
+    return withinLength(name, text(input, name), maxLength);
+}
+
+QString typedField(const CommandInput& input, const QString& name, int maxLength)
+{
+    return withinLength(name, input.values.value(name), maxLength);
 }
 
 QString text(const CommandInput& input, const QString& name)

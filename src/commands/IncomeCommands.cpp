@@ -30,7 +30,7 @@ IncomeFields incomeFrom(const CommandInput& input, IncomeFields fields)
     if (const auto problem = IncomeStore::amountProblem(fields.amount))
         throw CommandRefused(*problem);
     if (input.has(u"note"_qs))
-        fields.note = textField(input, u"note"_qs, IncomeStore::NoteLength);
+        fields.note = typedField(input, u"note"_qs, IncomeStore::NoteLength);
     return fields;
 }
 
@@ -100,7 +100,7 @@ CommandResult setCompany(const CommandInput& input)
         fields << QString();
     for (int i = 0; i < CompanyStore::FieldCount; ++i) {
         if (input.has(CompanyOptions[i]))
-            fields[i] = textField(input, CompanyOptions[i], CompanyStore::MaxLengths[i]);
+            fields[i] = typedField(input, CompanyOptions[i], CompanyStore::MaxLengths[i]);
     }
     // A name of blanks alone would show as no company at all.
     if (fields.first().trimmed().isEmpty())
