@@ -80,7 +80,7 @@ int bucketColour(int bucket)
 {
     switch (bucket) {
     case Days1To15:
-        return rgb(184, 110, 0); // amber
+        return rgb(158, 126, 0); // dark gold
     case Days16To30:
         return rgb(214, 84, 0); // orange
     case Days31To60:
