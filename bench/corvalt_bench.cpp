@@ -22,6 +22,7 @@
 #include "views/ui/ListViewWindow.h"
 #include "views/ui/LoanListWindow.h"
 #include "views/ui/MonthlyWindow.h"
+#include "views/ui/OverdueWindow.h"
 #include "views/ui/OverviewWindow.h"
 #include "views/ui/StatisticsWindow.h"
 #include "views/ui/ViewTableModel.h"
@@ -141,6 +142,8 @@ int openWindow(const QString& view)
         window = std::make_unique<StatisticsWindow>();
     else if (view == u"monthly")
         window = std::make_unique<MonthlyWindow>();
+    else if (view == u"overdue")
+        window = std::make_unique<OverdueWindow>();
     else
         return 2;
     window->resize(1200, 700);

@@ -88,12 +88,14 @@ declare -A sql=(
     [monthly]="select month(到期时间), sum(利息) from dsmx where 是否还款 in ('是', '奖') and year(到期时间)=$year
         group by month(到期时间); select month(时间), 类别, sum(金额) from srtj where year(时间)=$year
         group by month(时间), 类别; select * from kyye where id=$year;"
+    [overdue]="select min(平台名称), 到期时间, count(*), sum(本金), sum(待收) from dsmx where 是否还款='否'
+        and 到期时间<'$today' group by cast(平台名称 as binary), 到期时间;"
 )
 declare -A report_args=(
     [overview-month]="--view overview" [overview-all]="--view overview --all" [loans]="--view loans"
-    [stats]="--view stats" [monthly]="--view monthly"
+    [stats]="--view stats" [monthly]="--view monthly" [overdue]="--view overdue"
 )
-views=(overview-month overview-all loans stats monthly)
+views=(overview-month overview-all loans stats monthly overdue)
 [ $actions_only = 0 ] || views=()
 
 results=()  # "scale|what|ms|baseline|baseline_ms|ratio"

@@ -145,7 +145,8 @@ int main(int argc, char* argv[])
         const char* file;
     };
     for (const View& view : {View{"frmGK", "overview.png"}, View{"frmJCDA", "loans.png"},
-                             View{"frmJC", "statistics.png"}, View{"frm1GZGL", "monthly.png"}}) {
+                             View{"frmJC", "statistics.png"}, View{"frm1GZGL", "monthly.png"},
+                             View{"frmYQZL", "overdue.png"}}) {
         if (!main.openView(QLatin1String(view.objectName))) {
             g_failed = true;
             continue;

@@ -40,6 +40,8 @@ QString exportTitle(const QString& templateName)
         return QStringLiteral("每站统计");
     if (templateName == u"syfx")
         return QStringLiteral("收益分析");
+    if (templateName == u"yqzl")
+        return QStringLiteral("逾期账龄");
     return templateName;
 }
 

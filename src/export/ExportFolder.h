@@ -14,8 +14,8 @@ bool isInExportsFolder(const QString& file);
 // Tests point the exports elsewhere; an empty folder restores the default.
 void setExportsFolder(const QString& folder);
 
-// The name a view's export goes by: "总体概况", "借出明细", "每站统计"; the template name for
-// any other.
+// The name a view's export goes by: "总体概况", "借出明细", "每站统计", "收益分析", "逾期账龄"; the
+// template name for any other.
 QString exportTitle(const QString& templateName);
 // A path in the exports folder that no file has yet: "<title>-yyyyMMdd-HHmmss.xlsx", with
 // "-2", "-3" ... when another export took that second. Creates the folder (and by default the

@@ -1,5 +1,7 @@
 #include "export/ExportLayout.h"
 
+#include "views/Overdue.h"
+
 namespace toExcel {
 
 ExportLayout overviewExport()
@@ -23,6 +25,15 @@ ExportLayout returnsExport()
     return {QStringLiteral("syfx"), 4, {0, 1, 2, 3, 4, 5, 6, 7}};
 }
 
+// Every column, the totals row first as the list shows it.
+ExportLayout overdueExport()
+{
+    QVector<int> columns;
+    for (int c = 0; c < views::overdue::ColumnCount; ++c)
+        columns << c;
+    return {QStringLiteral("yqzl"), 4, columns};
+}
+
 std::optional<ExportLayout> layoutOfView(const QString& viewObjectName)
 {
     if (viewObjectName == u"frmGK")
@@ -33,6 +44,8 @@ std::optional<ExportLayout> layoutOfView(const QString& viewObjectName)
         return statisticsExport();
     if (viewObjectName == u"frmSYFX")
         return returnsExport();
+    if (viewObjectName == u"frmYQZL")
+        return overdueExport();
     return std::nullopt;
 }
 

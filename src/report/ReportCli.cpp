@@ -10,6 +10,7 @@
 #include "views/Journal.h"
 #include "views/LoanList.h"
 #include "views/Monthly.h"
+#include "views/Overdue.h"
 #include "views/Overview.h"
 #include "views/Returns.h"
 #include "views/Statistics.h"
@@ -93,6 +94,12 @@ ReportOutput flowsReport(const ReportRequest& r)
     return {u"flows"_qs, flowTable(list), {{name, rate.value ? rateText(rate) : rate.reason}}, std::nullopt};
 }
 
+ReportOutput overdueReport(const ReportRequest& r)
+{
+    auto result = views::overdue::compute(views::readOverdue(r.today));
+    return {u"overdue"_qs, std::move(result.table), {}, std::move(result.chart)};
+}
+
 ReportOutput journalReport(const ReportRequest& r)
 {
     return {u"journal"_qs, views::journal::compute(views::readJournal(r.platform)), {}, std::nullopt};
@@ -108,6 +115,7 @@ const QVector<ViewInfo>& knownViews()
         {u"returns"_qs, {}, returnsReport},
         {u"flows"_qs, {Platform, Scheduled}, flowsReport},
         {u"journal"_qs, {Platform}, journalReport},
+        {u"overdue"_qs, {}, overdueReport},
     };
     return known;
 }
@@ -140,6 +148,8 @@ std::optional<toExcel::ExportLayout> exportLayoutOf(const QString& view)
         return toExcel::statisticsExport();
     if (view == u"returns")
         return toExcel::returnsExport();
+    if (view == u"overdue")
+        return toExcel::overdueExport();
     return std::nullopt;
 }
 
@@ -245,22 +255,24 @@ ReportParseResult parseReportArguments(const QStringList& arguments, const QDate
 
 QString reportUsage()
 {
-    return u"usage: corvalt-report --user NAME --view overview|loans|stats|monthly|returns|flows|journal [options]\n"
+    return u"usage: corvalt-report --user NAME --view overview|loans|stats|monthly|returns|flows|journal|overdue [options]\n"
            "  --user NAME        the ledger (the user's database)\n"
            "  --view VIEW        overview: the open instalments; loans: the loans by platform;\n"
            "                     stats: the statistics per platform; monthly: this year month by month;\n"
            "                     returns: the money-weighted returns per platform; flows: the cash flows\n"
            "                     behind 实际年化 (every platform's, or one platform's with --platform);\n"
-           "                     journal: every change to a platform's 可用余额 and what caused it\n"
-           "  --today DATE       today's date, yyyy-mm-dd (default: the real date); monthly: its year\n"
+           "                     journal: every change to a platform's 可用余额 and what caused it;\n"
+           "                     overdue: the overdue instalments per platform by age (逾期账龄)\n"
+           "  --today DATE       today's date, yyyy-mm-dd (default: the real date); monthly: its year;\n"
+           "                     overdue: the day the ages are counted to\n"
            "  --all              overview: every open instalment, not only this month's and overdue\n"
            "  --platform NAME    overview: that platform's instalments; loans: that platform's loans;\n"
            "                     flows: that platform's cash flows; journal: that platform's changes\n"
            "  --scheduled        flows: the flows behind 预期年化 (every open instalment on its due date)\n"
            "  --search AMOUNT    overview: the instalments whose amount contains AMOUNT\n"
            "  --json             one JSON object instead of a table\n"
-           "  --xlsx FILE        overview, loans, stats: write the list into its spreadsheet template as\n"
-           "                     the workbook FILE instead of printing\n"
+           "  --xlsx FILE        overview, loans, stats, returns, overdue: write the list into its\n"
+           "                     spreadsheet template as the workbook FILE instead of printing\n"
            "Exit status: 0 done, 1 the server or the user cannot be reached or FILE cannot be written,\n"
            "2 bad options.\n"_qs;
 }
@@ -402,6 +414,8 @@ void writeReportJson(const ReportOutput& output, const std::function<void(const 
             out += u",\"unit\":"_qs + jsonString(output.chart->unit) + u",\"categories\":["_qs
                 + categories.join(u',') + u"],\"values\":["_qs + values.join(u',') + u']';
         }
+        if (output.chart->stacked)
+            out += u",\"stacked\":true"_qs;
         out += u'}';
     }
     write((out + u"}\n"_qs).toUtf8());

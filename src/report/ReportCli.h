@@ -17,7 +17,7 @@
 
 struct ReportRequest {
     QString user;
-    QString view; // "overview", "loans", "stats", "monthly", "returns", "flows", "journal"
+    QString view; // "overview", "loans", "stats", "monthly", "returns", "flows", "journal", "overdue"
     QDate today;
     bool all = false;
     bool scheduled = false; // flows: the flows of 预期年化 instead of 实际年化

@@ -17,9 +17,9 @@ class QToolBar;
 // the program's dialogs modally, and asks before the program ends.
 //
 // Menu items and toolbar buttons are QActions found by their objectNames (mungk, munGZGL,
-// munGsxx, myyl, xzjk, ptsz, munDwsz, munGJL, munZTL, munMMXG, munBFSJ, munHFSJ, munXTBZ, munGY,
-// munTc);
-// the menus are QMenus munDacz, munXtsz, munYhgl, munBZ; the toolbar is Toolbar1 (nine
+// munGsxx, myyl, munSYFX, munYQZL, xzjk, ptsz, munDwsz, munGJL, munZTL, munMMXG, munBFSJ,
+// munHFSJ, munXTBZ, munGY, munTc);
+// the menus are QMenus munDacz, munXtsz, munYhgl, munBZ; the toolbar is Toolbar1 (eleven
 // actions, separators included, in the order of its buttons) and the status bar StatusBar1
 // with the labels Panel1 to Panel5.
 class MainWindow : public QMainWindow {
@@ -32,7 +32,7 @@ public:
     static void openAfterLogin();
 
     // Replaces the active child by a fresh view named objectName ("frmGK", "frmJCDA", "frmJC",
-    // "frm1GZGL"; see ViewMakers.h), loading it under the splash. Returns the view, or null
+    // "frm1GZGL", "frmSYFX", "frmYQZL"; see ViewMakers.h), loading it under the splash. Returns the view, or null
     // (after showing why) when making it threw: the open view then stays as it was.
     QWidget* openView(const QString& objectName);
     QMdiArea* mdiArea() const { return m_area; }
@@ -70,7 +70,7 @@ private:
     QLabel* m_companyPanel = nullptr;
     QLabel* m_operatorPanel = nullptr;
     QLabel* m_datePanel = nullptr;
-    QAction* m_viewActions[5] = {};
+    QAction* m_viewActions[6] = {};
     bool m_ending = false;
     bool m_openingView = false;
 };

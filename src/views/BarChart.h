@@ -17,13 +17,15 @@ struct BarSeries {
 
 // A chart with categories compares its series in each of them, bars side by side: values holds
 // each series' value in each category (the series' own value is unused) and label names the
-// whole chart. unit: "" for amounts in yuan, "%" for rates in percent.
+// whole chart. unit: "" for amounts in yuan, "%" for rates in percent. A stacked chart puts
+// the series of a category on top of each other, one bar per category, instead.
 struct BarChart {
     QString label;
     QVector<BarSeries> series;
     QStringList categories;
     QVector<QVector<double>> values; // by series, then category
     QString unit;
+    bool stacked = false;
 };
 
 } // namespace views

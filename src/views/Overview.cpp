@@ -2,6 +2,7 @@
 
 #include "base/NumberText.h"
 #include "base/Money.h"
+#include "views/Overdue.h"
 
 #include <charconv>
 
@@ -9,9 +10,10 @@ namespace views::overview {
 
 namespace {
 
-enum RowKind : quint8 { Plain, PlainThisMonth, Overdue, OverdueThisMonth };
+// A row's kind: its overdue bucket (0 when not overdue) and the list's mode.
+quint8 rowKind(int bucket, bool thisMonthMode) { return quint8(2 * bucket + (thisMonthMode ? 1 : 0)); }
 
-QVector<CellStyle> kindStyle(bool thisMonthMode, bool overdue)
+QVector<CellStyle> kindStyle(bool thisMonthMode, int bucket)
 {
     QVector<CellStyle> s(LoanId + 1);
     s[Platform] = {Colour::RoyalBlue, true};
@@ -19,9 +21,11 @@ QVector<CellStyle> kindStyle(bool thisMonthMode, bool overdue)
     s[Interest] = {Colour::Green, true};
     if (thisMonthMode)
         s[Principal] = {Colour::DarkRed, true};
-    if (overdue) {
+    if (bucket != overdue::NotOverdue) {
         for (int c = Number; c <= Method; ++c)
             s[c].colour = Colour::Red;
+        // The bucket marks the days, in a column the list already has.
+        s[DaysLeft].overdueMark = quint8(bucket);
     }
     return s;
 }
@@ -65,7 +69,10 @@ Result compute(const Input& input)
     Result result;
     ViewTable& table = result.table;
     table.columns = columns();
-    table.kindStyles = {kindStyle(false, false), kindStyle(true, false), kindStyle(false, true), kindStyle(true, true)};
+    for (int bucket = overdue::NotOverdue; bucket <= overdue::Over90; ++bucket) {
+        for (bool mode : {false, true})
+            table.kindStyles.append(kindStyle(mode, bucket));
+    }
     const TextGrid& source = input.rows;
     // The list copies most cells as read and adds two short numbers to each row.
     table.rows.reserve(source.size(), source.size() * (LoanId + 1), qsizetype(source.size()) * 90);
@@ -79,7 +86,7 @@ Result compute(const Input& input)
         if (input.thisMonthMode && !inThisMonthList(due, today))
             continue;
         const qint64 daysLeft = due.isValid() ? due.toJulianDay() - todayDay : 0;
-        const bool overdue = daysLeft < 0;
+        const int bucket = overdue::bucketOf(-daysLeft);
         TextGrid& cells = table.rows;
         cells.addCell(source.view(r, SGjid));
         cells.addCell(QLatin1String(number, std::to_chars(number, number + sizeof number, table.rowCount() + 1).ptr));
@@ -91,7 +98,7 @@ Result compute(const Input& input)
             cells.addCell(QStringView());
         for (int c : {SAmount, SPrincipal, SInterest, SPeriod, SMethod, SJgid})
             cells.addCell(source.view(r, c));
-        table.endRow(quint8((overdue ? Overdue : Plain) + (input.thisMonthMode ? 1 : 0)));
+        table.endRow(rowKind(bucket, input.thisMonthMode));
     }
 
     // The statistics cover every instalment row of the ledger, whatever the list shows.

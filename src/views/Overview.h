@@ -10,7 +10,8 @@
 #include <QVector>
 
 // The overview (frmGK): the open instalments, oldest due date first, with five statistic
-// lines and a chart of the next five months.
+// lines and a chart of the next five months. Overdue rows are red, and their 剩余天数 cell
+// carries the row's overdue age bucket as its mark (CellStyle::overdueMark).
 namespace views::overview {
 
 // Columns of the list, in order; the hidden ones carry the instalment's and the loan's ids.

@@ -224,6 +224,30 @@ returns::Input readReturns(const QDate& today)
     return input;
 }
 
+overdue::Input readOverdue(const QDate& today)
+{
+    overdue::Input input;
+    input.today = today;
+    conn::ScopedConnection connection;
+    // One statement, its rows already summed on the server (exact decimals): at most one row per
+    // platform and overdue day, however many instalments are late. The buckets are drawn from
+    // the dates in overdue::compute, so that their edges are in one place. Names are grouped
+    // byte for byte, as the lists keep them apart.
+    const odbc::Result groups = run(QStringLiteral("select min(平台名称), 到期时间, count(*), sum(本金), sum(待收) from dsmx "
+                                                   "where 是否还款=? and 到期时间<? "
+                                                   "group by cast(平台名称 as binary), 到期时间"),
+                                    {QStringLiteral("否"), today});
+    input.groups.reserve(groups.rows.size());
+    for (const auto& row : groups.rows) {
+        const QVariant due = row.value(1);
+        input.groups.append({cellText(row.value(0)),
+                             due.typeId() == QMetaType::QDate ? due.toDate() : NumberText::parseDate(cellText(due)),
+                             row.value(2).toLongLong(), Money::cents(cellText(row.value(3))),
+                             Money::cents(cellText(row.value(4)))});
+    }
+    return input;
+}
+
 monthly::Input readMonthly(int year, qint64 previousStartBalance, MissingYearRow missing)
 {
     monthly::Input input;

@@ -2,6 +2,7 @@
 
 #include "views/LoanList.h"
 #include "views/Monthly.h"
+#include "views/Overdue.h"
 #include "views/Overview.h"
 #include "views/Returns.h"
 #include "views/Statistics.h"
@@ -46,6 +47,9 @@ statistics::Input readStatistics(const QStringList& platforms);
 
 // The loans and every dsmx row of a loan but the sold ("转") instalments, for the returns.
 returns::Input readReturns(const QDate& today);
+
+// The open instalments due before today, summed per platform name and due date.
+overdue::Input readOverdue(const QDate& today);
 
 // What readMonthly does when the year has no kyye row.
 enum class MissingYearRow {

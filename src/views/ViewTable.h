@@ -25,6 +25,9 @@ inline constexpr int Maroon = rgb(128, 0, 0);
 struct CellStyle {
     int colour = -1; // 0xRRGGBB; -1 for the list's own text colour
     bool bold = false;
+    // A mark drawn before the text: 0 none, 1 to 5 the overdue age bucket of the row
+    // (overdue::Bucket), which the lists show as a gauge in the bucket's colour.
+    quint8 overdueMark = 0;
     bool operator==(const CellStyle&) const = default;
 };
 

@@ -95,6 +95,21 @@ void drawMonthly(QPainter& p)
     }
 }
 
+// A clock past its hour, over a red band: instalments past due.
+void drawOverdue(QPainter& p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kRed);
+    p.drawPie(QRectF(3, 3, 26, 26), 90 * 16, -150 * 16);
+    p.setPen(QPen(QColor(60, 60, 60), 1.5));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(6.5, 6.5, 19, 19));
+    p.setPen(QPen(QColor(40, 40, 40), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(16, 16), QPointF(16, 9.5));
+    p.setPen(QPen(kRed, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(16, 16), QPointF(21, 19));
+}
+
 void drawCalculator(QPainter& p)
 {
     p.setPen(QPen(QColor(60, 60, 60), 1));
@@ -161,6 +176,8 @@ QIcon picture(Picture picture)
         return drawnIcon(drawStatistics);
     case Picture::Monthly:
         return drawnIcon(drawMonthly);
+    case Picture::Overdue:
+        return drawnIcon(drawOverdue);
     case Picture::Calculator:
         return drawnIcon(drawCalculator);
     case Picture::TextEditor:

@@ -13,7 +13,7 @@ QIcon programIcon();
 // The program icon drawn at side x side pixels (the desktop's icon theme sizes).
 QImage programIconImage(int side);
 
-enum class Picture { Overview, LoanDetails, Statistics, Monthly, Calculator, TextEditor, Exit };
+enum class Picture { Overview, LoanDetails, Statistics, Monthly, Overdue, Calculator, TextEditor, Exit };
 QIcon picture(Picture picture);
 
 QPixmap loginBackground(const QSize& size);

@@ -18,7 +18,7 @@ expect() {
     fi
 }
 expect '"machine": "[^"]+"' machine
-for view in overview-month overview-all loans stats monthly; do
+for view in overview-month overview-all loans stats monthly overdue; do
     for kind in report window; do
         expect "\"what\": \"$kind-$view\", \"ms\": $number, \"baseline\": \"raw fetch\", \"baseline_ms\": $number, \"ratio\": $number" "$kind-$view"
         expect "\"$kind-$view@0.01\": $number" "peak of $kind-$view"

@@ -14,6 +14,7 @@
 #include "export/ui/ExportToExcel.h"
 #include "views/Overview.h"
 #include "views/ui/LoanListWindow.h"
+#include "views/ui/OverdueWindow.h"
 #include "views/ui/OverviewWindow.h"
 #include "views/ui/StatisticsWindow.h"
 #include "views/ui/ViewTableModel.h"
@@ -226,14 +227,17 @@ private slots:
     {
         QTest::addColumn<int>("view");
         QTest::addColumn<QString>("reportView");
-        QTest::addRow("frmGK") << 0 << u"overview"_qs;
-        QTest::addRow("frmJCDA") << 1 << u"loans"_qs;
-        QTest::addRow("frmJC") << 2 << u"stats"_qs;
+        QTest::addColumn<int>("rows");
+        QTest::addRow("frmGK") << 0 << u"overview"_qs << 3;
+        QTest::addRow("frmJCDA") << 1 << u"loans"_qs << 3;
+        QTest::addRow("frmJC") << 2 << u"stats"_qs << 3;
+        QTest::addRow("frmYQZL") << 3 << u"overdue"_qs << 2; // 合  计 and 人人贷's overdue instalment
     }
     void toolbarButtonExportsTheList()
     {
         QFETCH(int, view);
         QFETCH(QString, reportView);
+        QFETCH(int, rows);
         m_db = std::make_unique<TestDatabase>();
         loginState().CompanyName = u"测试公司"_qs;
         seed();
@@ -244,15 +248,18 @@ private slots:
         } else if (view == 1) {
             m_window = std::make_unique<LoanListWindow>();
             layout = toExcel::loanListExport();
-        } else {
+        } else if (view == 2) {
             m_window = std::make_unique<StatisticsWindow>();
             layout = toExcel::statisticsExport();
+        } else {
+            m_window = std::make_unique<OverdueWindow>();
+            layout = toExcel::overdueExport();
         }
         m_window->resize(1200, 700);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         const views::ViewTable shown = m_window->model()->table();
-        QCOMPARE(shown.rowCount(), 3);
+        QCOMPARE(shown.rowCount(), rows);
 
         bool busy = false;
         m_opener.onOpen = [&] { busy = m_window->findChild<QLabel*>(u"picLOAD"_qs)->isVisible(); };
@@ -264,8 +271,8 @@ private slots:
         QVERIFY(QFileInfo(m_opener.opened[0]).fileName().startsWith(toExcel::exportTitle(layout.templateName)));
         const auto cells = readWorkbookCells(m_opener.opened[0]);
         QVERIFY(cells);
-        QCOMPARE(cells->rows().last(), layout.firstRow + 2);
-        for (int r = 0; r < 3; ++r) {
+        QCOMPARE(cells->rows().last(), layout.firstRow + rows - 1);
+        for (int r = 0; r < rows; ++r) {
             for (int c = 1; c <= layout.columns.size(); ++c) {
                 // "1570.64元" and "10.81%" go over as numbers, formatted to show the same.
                 const QString text = shown.cell(r, layout.columns[c - 1]);

@@ -1,8 +1,13 @@
 #include "lending/ui/LendingDecor.h"
+#include "views/Overdue.h"
+#include "views/Overview.h"
+#include "views/ui/ViewTableModel.h"
 
 #include <QHash>
 #include <QImage>
 #include <QTest>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -44,9 +49,39 @@ double textContrast(const QImage& image, const QRect& area)
     return best;
 }
 
+// Pixels of area in colour (give or take the rounding of a drawn edge).
+int pixelsOf(const QImage& image, const QRect& area, QRgb colour)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(colour)) <= 6 && std::abs(qGreen(p) - qGreen(colour)) <= 6
+                && std::abs(qBlue(p) - qBlue(colour)) <= 6)
+                ++count;
+        }
+    return count;
+}
+
+// The most common colour of a rendered area.
+QRgb background(const QImage& image, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb most = 0;
+    int best = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > best)
+            best = it.value(), most = it.key();
+    return most;
+}
+
 } // namespace
 
-// The report lists of the platform and income windows: a selected row stays readable.
+// The report lists of the platform and income windows: a selected row stays readable. The
+// overview's overdue marks read against the list, selected or not, and tell the buckets apart.
 class TestListContrast : public QObject {
     Q_OBJECT
 private slots:
@@ -74,6 +109,74 @@ private slots:
         const QImage image = list->viewport()->grab().toImage();
         const QRect row = list->visualItemRect(list->topLevelItem(0)).adjusted(2, 2, -3, -3);
         QVERIFY2(textContrast(image, row) >= 4.5, qPrintable(QString::number(textContrast(image, row))));
+    }
+
+    void overdueMarksRead_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::addRow("plain rows") << false;
+        QTest::addRow("selected rows") << true;
+    }
+    void overdueMarksRead()
+    {
+        QFETCH(bool, selected);
+        using namespace views;
+        const QDate today(2016, 11, 17);
+        // One row in each bucket, oldest first, then one due today.
+        TextGrid rows;
+        for (int days : {120, 75, 45, 20, 5, 0})
+            rows.addRow({QString::number(days), u"人人贷"_qs, today.addDays(-days).toString(u"yyyy-MM-dd"_qs),
+                         u"101.50"_qs, u"100.00"_qs, u"1.50"_qs, u"1/3"_qs, u"按月每月付息"_qs, u"7"_qs});
+        ViewTableModel model;
+        model.setTable(overview::compute({rows, {}, 0, true, today}).table);
+        QTreeView list;
+        list.setRootIsDecorated(false);
+        list.setUniformRowHeights(true);
+        list.setSelectionBehavior(QAbstractItemView::SelectRows);
+        list.setSelectionMode(QAbstractItemView::MultiSelection);
+        list.setModel(&model);
+        list.resize(900, 300);
+        for (int c = 0; c < model.columnCount(); ++c)
+            list.setColumnWidth(c, 80);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        if (selected) {
+            list.setFocus();
+            list.selectAll();
+        }
+        const QImage image = list.viewport()->grab().toImage();
+        QVector<int> markPixels;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const QRect cell = list.visualRect(model.index(r, overview::DaysLeft));
+            const QRect row = list.visualRect(model.index(r, overview::Due)).united(cell).adjusted(1, 1, -2, -2);
+            // The mark sits at the cell's left, before the centred days.
+            const QRect mark(cell.left(), cell.top(), list.iconSize().isValid() ? list.iconSize().width() + 8 : 24,
+                             cell.height());
+            const int bucket = overdue::bucketOf(-model.table().cell(r, overview::DaysLeft).toInt());
+            if (bucket == overdue::NotOverdue) {
+                for (int b = 1; b <= overdue::BucketCount; ++b)
+                    QCOMPARE(pixelsOf(image, mark, QRgb(overdue::bucketColour(b))), 0);
+                continue;
+            }
+            const QRgb colour = QRgb(overdue::bucketColour(bucket));
+            const int drawn = pixelsOf(image, mark, colour);
+            QVERIFY2(drawn >= 8, qPrintable(QString::number(drawn)));
+            markPixels << drawn;
+            // The bars stand 3:1 against the tile they are drawn on, and the tile against
+            // the row; on a plain row the bucket colour against the row as well.
+            const QRgb tile = qRgb(255, 255, 255);
+            QVERIFY(pixelsOf(image, mark, tile) >= 40);
+            QVERIFY(contrast(colour, tile) >= 3);
+            const QRgb behind = background(image, row);
+            if (selected)
+                QVERIFY2(contrast(tile, behind) >= 3, qPrintable(QColor(behind).name()));
+            else
+                QVERIFY2(contrast(colour, behind) >= 3, qPrintable(QColor(behind).name()));
+        }
+        // Older rows show more bars: the count of marked pixels falls from 90天以上 to 1-15天.
+        QCOMPARE(markPixels.size(), overdue::BucketCount);
+        for (int i = 1; i < markPixels.size(); ++i)
+            QVERIFY2(markPixels[i] < markPixels[i - 1], qPrintable(QString::number(markPixels[i])));
     }
 };
 

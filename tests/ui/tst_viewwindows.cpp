@@ -159,6 +159,12 @@ private slots:
         QCOMPARE(m_window->model()->headerData(6, Qt::Horizontal).toString(), u"本  金"_qs);
         // The overdue row is red through the model.
         QCOMPARE(m_window->model()->index(0, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+        // ... and its 剩余天数 carries the mark of its age, 17 days; a row not yet due has none.
+        const QModelIndex days = m_window->model()->index(0, views::overview::DaysLeft);
+        QVERIFY(!days.data(Qt::DecorationRole).value<QIcon>().isNull());
+        QCOMPARE(days.data(Qt::ToolTipRole).toString(), u"逾期16-30天"_qs);
+        QVERIFY(!m_window->model()->index(1, views::overview::DaysLeft).data(Qt::DecorationRole).isValid());
+        QVERIFY(!m_window->model()->index(0, views::overview::Due).data(Qt::DecorationRole).isValid());
         QVERIFY(m_window->model()->index(1, 2).data(Qt::FontRole).value<QFont>().bold());
 
         QCOMPARE(label("labCONUT"), u"本月共有 2 笔回款，总待收 150.55 元。"_qs);

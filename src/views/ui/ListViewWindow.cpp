@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -220,6 +221,17 @@ void ListViewWindow::widenColumnsToText()
     const QFontMetrics header(m_list->header()->font());
     constexpr int padding = 12;
     const views::ViewTable& t = m_model->table();
+    // A column whose rows may carry a mark needs room for it beside the text.
+    const QSize icon = m_list->iconSize().isValid()
+        ? m_list->iconSize()
+        : QSize(m_list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_list), 0);
+    const auto markRoom = [&](int c) {
+        for (const QVector<views::CellStyle>& kind : t.kindStyles) {
+            if (kind.value(c).overdueMark != 0)
+                return icon.width() + 4;
+        }
+        return 0;
+    };
     for (int c = 0; c < t.columnCount(); ++c) {
         if (t.columns[c].hidden())
             continue;
@@ -232,7 +244,7 @@ void ListViewWindow::widenColumnsToText()
         }
         int needed = header.horizontalAdvance(t.columns[c].header) + padding;
         if (longestRow >= 0)
-            needed = std::max(needed, metrics.horizontalAdvance(t.cell(longestRow, c)) + padding);
+            needed = std::max(needed, metrics.horizontalAdvance(t.cell(longestRow, c)) + padding + markRoom(c));
         if (m_list->columnWidth(c) < needed)
             m_list->setColumnWidth(c, needed);
     }

@@ -1,4 +1,5 @@
 #pragma once
 
-// Gives the main window its data views: frmGK, frmJCDA, frmJC and frm1GZGL (see windowkit/ViewMakers.h).
+// Gives the main window its data views: frmGK, frmJCDA, frmJC, frm1GZGL, frmSYFX and frmYQZL (see
+// windowkit/ViewMakers.h).
 void registerViews();

@@ -1,5 +1,7 @@
 #include "views/ui/ViewTableModel.h"
 
+#include "views/ui/OverdueMarks.h"
+
 #include <QColor>
 #include <QFont>
 
@@ -62,6 +64,14 @@ QVariant ViewTableModel::data(const QModelIndex& index, int role) const
         QFont bold;
         bold.setBold(true);
         return bold;
+    }
+    case Qt::DecorationRole: {
+        const int mark = m_table.style(index.row(), index.column()).overdueMark;
+        return mark == 0 ? QVariant() : QVariant(OverdueMarks::icon(mark));
+    }
+    case Qt::ToolTipRole: {
+        const int mark = m_table.style(index.row(), index.column()).overdueMark;
+        return mark == 0 ? QVariant() : QVariant(OverdueMarks::text(mark));
     }
     case Qt::TextAlignmentRole:
         return index.column() == 0 ? QVariant() : QVariant(Qt::AlignCenter);

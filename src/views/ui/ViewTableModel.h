@@ -5,7 +5,8 @@
 #include <QAbstractTableModel>
 
 // The model behind every view's list: it holds the computed ViewTable and shows its texts,
-// colours and boldness; the list widget owns nothing per row, so 200,000 rows stay quick.
+// colours, boldness and overdue marks (an icon, its words as the tooltip); the list widget owns
+// nothing per row, so 200,000 rows stay quick.
 class ViewTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
