@@ -18,6 +18,7 @@ int main(int argc, char** argv)
         {QStringLiteral("copy"), QStringLiteral("work as one of two copies on DATABASE"), QStringLiteral("DATABASE")},
         {QStringLiteral("seconds"), QStringLiteral("how long a copy works"), QStringLiteral("S"), QStringLiteral("10")},
         {QStringLiteral("seed"), QStringLiteral("a copy's random seed"), QStringLiteral("N"), QStringLiteral("1")},
+        {QStringLiteral("only"), QStringLiteral("only the actions whose names match"), QStringLiteral("REGEX")},
     });
     options.addHelpOption();
     options.process(app);
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "corvalt-faults: --home DIR and --runs N (N >= 1) are needed\n");
         return 2;
     }
-    const int breaks = runKillHarness(options.value(QStringLiteral("home")), runs, options.value(QStringLiteral("json")));
+    const int breaks = runKillHarness(options.value(QStringLiteral("home")), runs, options.value(QStringLiteral("json")),
+                                      options.value(QStringLiteral("only")));
     return breaks == 0 ? 0 : 1;
 }
