@@ -189,6 +189,8 @@ KillTally lineByLine(Runner& runner, ThrowawayServer& server, int runs, const QS
             continue;
         }
         const int inFlight = shown < succeeding.size() ? succeeding[shown] : 0;
+        if (inFlight > 0 && killed.status == 0)
+            tally.breaks << where + QStringLiteral("exit status 0, but no answer from line %1 on").arg(inFlight);
         const QStringList rows = ledgerbatch::ledgerRows(kRun);
         bool inFlightStored = false;
         if (inFlight == 0) {
@@ -279,6 +281,8 @@ KillTally wholeFile(Runner& runner, ThrowawayServer& server, int runs, const QSt
             tally.breaks << where + QStringLiteral("part of the file is stored: ") + ledgerbatch::firstDifference(wholeRows, rows);
         if (!killed.printed.isEmpty() && !everything)
             tally.breaks << where + QStringLiteral("the answers were printed, but the file is not stored");
+        if (killed.printed.isEmpty() && killed.status == 0)
+            tally.breaks << where + QStringLiteral("exit status 0 without the answers");
         if (nothing)
             ++tally.rolledBack;
         else if (everything && killed.printed.isEmpty())

@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -29,6 +30,10 @@ int main(int argc, char** argv)
     const int runs = options.value(QStringLiteral("runs")).toInt(&valid);
     if (!valid || runs < 1 || !options.isSet(QStringLiteral("home"))) {
         std::fprintf(stderr, "corvalt-faults: --home DIR and --runs N (N >= 1) are needed\n");
+        return 2;
+    }
+    if (!QRegularExpression(options.value(QStringLiteral("only"))).isValid()) {
+        std::fprintf(stderr, "corvalt-faults: --only takes a regular expression\n");
         return 2;
     }
     const int breaks = runKillHarness(options.value(QStringLiteral("home")), runs, options.value(QStringLiteral("json")),
