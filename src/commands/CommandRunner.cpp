@@ -114,14 +114,13 @@ Record run(const CommandSpec& spec, const CommandInput& input)
 QString line(const Record& record)
 {
     const CommandResult& r = record.result;
-    if (!r.writes)
-        return r.shown;
-    QString text = r.line;
+    QString text = r.writes ? r.line : r.shown;
     for (const BalanceMove& move : record.balances)
         text += QStringLiteral("；%1 可用余额 %2 → %3（%4）")
                     .arg(move.platform, Money::amount(move.beforeCents), Money::amount(move.afterCents), move.cause);
-    if (!record.stored)
+    if (r.writes && !record.stored)
         text = QStringLiteral("试运行，未保存：") + text;
+    // In a batch a preview's table, too, begins with the line it answers.
     if (record.line > 0)
         text = QStringLiteral("第 %1 行：").arg(record.line) + text;
     return text;

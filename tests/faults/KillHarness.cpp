@@ -1,6 +1,8 @@
 #include "KillHarness.h"
 
+#include "BatchKills.h"
 #include "KillActions.h"
+#include "KillTally.h"
 #include "support/ThrowawayServer.h"
 
 #include "db/Conn.h"
@@ -11,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -59,18 +62,6 @@ RunResult runAction(const KillAction& action, const KillTarget& target, qint64 k
     return result;
 }
 
-struct Tally {
-    QString action;
-    int runs = 0;
-    int killedInside = 0;
-    int rolledBack = 0;
-    int completed = 0;
-    int committedUnseen = 0; // the commit reached the disk, its answer did not reach the caller
-    qint64 firstMoment = -1;
-    qint64 lastMoment = 0;
-    QStringList breaks;
-};
-
 // Text padded to width terminal columns; Chinese characters take two.
 QString padded(const QString& text, int width)
 {
@@ -103,17 +94,27 @@ QStringList nextActionWorks(const KillAction& action, const KillTarget& killed, 
 
 } // namespace
 
-int runKillHarness(const QString& home, int runs, const QString& jsonFile)
+int runKillHarness(const QString& home, int runs, const QString& jsonFile, const QString& only)
 {
     ThrowawayServer server(home);
     if (!server.start())
         return 1;
     createFaultLedger(kLedger);
 
-    QList<Tally> tallies;
+    const QRegularExpression chosen(only);
+    QList<KillTally> tallies;
     int breaks = 0;
+    const auto finish = [&](const KillTally& tally) {
+        breaks += int(tally.breaks.size());
+        std::fprintf(stderr, "%s: %d runs, %d breaks\n", qPrintable(tally.action), tally.runs, int(tally.breaks.size()));
+        for (const QString& b : tally.breaks)
+            std::fprintf(stderr, "  %s\n", qPrintable(b));
+        tallies << tally;
+    };
     for (const KillAction& action : killActions(kLedger)) {
-        Tally tally;
+        if (!chosen.match(action.name).hasMatch())
+            continue;
+        KillTally tally;
         tally.action = action.name;
         // Measured without a kill (the median of three, the machine being shared): the moments
         // are spread over this duration.
@@ -146,8 +147,7 @@ int runKillHarness(const QString& home, int runs, const QString& jsonFile)
             }
             ++tally.runs;
             tally.killedInside += finishedFirst ? 0 : 1;
-            tally.firstMoment = tally.firstMoment < 0 ? moment : std::min(tally.firstMoment, moment);
-            tally.lastMoment = std::max(tally.lastMoment, moment);
+            tally.noteMoment(moment);
 
             const bool applied = action.applied(target);
             const QString where = QStringLiteral("run %1, killed at %2 ms: ").arg(run + 1).arg(moment / 1000.0, 0, 'f', 2);
@@ -164,19 +164,17 @@ int runKillHarness(const QString& home, int runs, const QString& jsonFile)
             for (const QString& b : nextActionWorks(action, target, applied))
                 tally.breaks << where + b;
         }
-        breaks += int(tally.breaks.size());
-        std::fprintf(stderr, "%s: %d runs, %d breaks\n", qPrintable(tally.action), tally.runs, int(tally.breaks.size()));
-        for (const QString& b : tally.breaks)
-            std::fprintf(stderr, "  %s\n", qPrintable(b));
-        tallies << tally;
+        finish(tally);
     }
+    for (const KillTally& tally : batchKillTallies(server, runs, chosen))
+        finish(tally);
     server.stop();
 
     std::printf("%s %5s  %s %s\n", qPrintable(padded(QStringLiteral("action"), 20)), "runs",
                 qPrintable(padded(QStringLiteral("kill moments (ms; inside / failed / done / unseen)"), 52)),
                 "breaks");
     QJsonArray json;
-    for (const Tally& t : tallies) {
+    for (const KillTally& t : tallies) {
         const QString moments = QStringLiteral("%1–%2; %3 / %4 / %5 / %6")
                                     .arg(t.firstMoment / 1000.0, 0, 'f', 2)
                                     .arg(t.lastMoment / 1000.0, 0, 'f', 2)

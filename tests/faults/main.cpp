@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <cstdio>
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
         {QStringLiteral("copy"), QStringLiteral("work as one of two copies on DATABASE"), QStringLiteral("DATABASE")},
         {QStringLiteral("seconds"), QStringLiteral("how long a copy works"), QStringLiteral("S"), QStringLiteral("10")},
         {QStringLiteral("seed"), QStringLiteral("a copy's random seed"), QStringLiteral("N"), QStringLiteral("1")},
+        {QStringLiteral("only"), QStringLiteral("only the actions whose names match"), QStringLiteral("REGEX")},
     });
     options.addHelpOption();
     options.process(app);
@@ -30,6 +32,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "corvalt-faults: --home DIR and --runs N (N >= 1) are needed\n");
         return 2;
     }
-    const int breaks = runKillHarness(options.value(QStringLiteral("home")), runs, options.value(QStringLiteral("json")));
+    if (!QRegularExpression(options.value(QStringLiteral("only"))).isValid()) {
+        std::fprintf(stderr, "corvalt-faults: --only takes a regular expression\n");
+        return 2;
+    }
+    const int breaks = runKillHarness(options.value(QStringLiteral("home")), runs, options.value(QStringLiteral("json")),
+                                      options.value(QStringLiteral("only")));
     return breaks == 0 ? 0 : 1;
 }
