@@ -7,6 +7,9 @@
 #include "base/LoginState.h"
 #include "db/DbError.h"
 #include "db/Schema.h"
+#include "failure/Recovery.h"
+#include "failure/WriteOff.h"
+#include "lending/EarlyRepaymentAction.h"
 #include "lending/LoanStore.h"
 #include "lending/PlatformStore.h"
 #include "lending/RowActions.h"
@@ -295,5 +298,65 @@ std::vector<KillAction> killActions(const QString& db)
             return breaks;
         },
         noLead});
+    // 提前还款, whole and in part: the closed rows, the received row, the loan and the balance.
+    for (const bool partial : {false, true}) {
+        actions.push_back({
+            partial ? QStringLiteral("部分提前还款") : QStringLiteral("提前还款"),
+            [=] { return snapshot(db, withLoan(db)); },
+            [partial](const KillTarget& t) {
+                EarlyRepayment::Request r;
+                r.date = QDate::currentDate();
+                if (partial)
+                    r.partial = 400000;
+                if (EarlyRepaymentAction::repay(t.loanId, r, QDate::currentDate()).outcome != EarlyRepaymentAction::Outcome::Done)
+                    throw DbError(QStringLiteral("not done"));
+            },
+            [=](const KillTarget& t) {
+                return count(QStringLiteral("select count(*) from %1 where jgid=? and 期号='提前还款'").arg(dsmx), {t.loanId}) > 0;
+            },
+            [=](const KillTarget& t, bool applied) {
+                const qint64 amount =
+                    applied ? cents(db, QStringLiteral("select 待收 from `%1`.dsmx where jgid=? and 期号='提前还款'"), {t.loanId}) : 0;
+                return balancesMoved(t, kPlatform, amount);
+            },
+            none, noLead});
+    }
+
+    // 核销 of every open claim of a platform, then 回收 on it.
+    const auto failingPlatform = [=](bool writtenOff) {
+        KillTarget t;
+        t.name = QStringLiteral("核") + uniqueTag();
+        PlatformStore::AddPlatform({t.name, 1, 12, 0, {}});
+        RowActions::setPlatformBalance(t.name, 900000);
+        for (int i = 0; i < 4; ++i)
+            saveLoan(loanTerms(t.name, 12, TermUnit::Months, 0));
+        if (writtenOff)
+            WriteOff::writeOffPlatform(t.name, QDate::currentDate(), QDate::currentDate());
+        return snapshot(db, t);
+    };
+    actions.push_back({
+        QStringLiteral("核销平台"),
+        [=] { return failingPlatform(false); },
+        [](const KillTarget& t) {
+            if (WriteOff::writeOffPlatform(t.name, QDate::currentDate(), QDate::currentDate()).outcome != WriteOff::Outcome::Done)
+                throw DbError(QStringLiteral("not done"));
+        },
+        [=](const KillTarget& t) {
+            return count(QStringLiteral("select count(*) from %1 where 平台名称=? and 是否还款='核'").arg(dsmx), {t.name}) > 0;
+        },
+        unchanged, none, noLead});
+    actions.push_back({
+        QStringLiteral("回收"),
+        [=] { return failingPlatform(true); },
+        [](const KillTarget& t) {
+            if (Recovery::recover(t.name, QDate::currentDate(), 1234567, {}, false, QDate::currentDate()).outcome
+                != Recovery::Outcome::Done)
+                throw DbError(QStringLiteral("not done"));
+        },
+        [=](const KillTarget& t) {
+            return count(QStringLiteral("select count(*) from %1 where 平台名称=? and 已回收>0").arg(jcxq), {t.name}) > 0;
+        },
+        [](const KillTarget& t, bool applied) { return balancesMoved(t, t.name, applied ? 1234567 : 0); },
+        none, noLead});
     return actions;
 }
