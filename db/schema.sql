@@ -54,6 +54,8 @@ CREATE TABLE IF NOT EXISTS jcxq (
     -- Outstanding principal is 借出金额 - 已收本金 - 坏账本金.
     坏账本金   DECIMAL(16,2) NOT NULL DEFAULT 0,
     已回收     DECIMAL(16,2) NOT NULL DEFAULT 0,
+    -- The day of the loan's latest early repayment (提前还款); null when it had none.
+    提前还款日 DATE          NULL,
     PRIMARY KEY (JLID),
     KEY ix_jcxq_platform (平台名称)
 ) ENGINE=InnoDB;
@@ -119,7 +121,7 @@ CREATE TABLE IF NOT EXISTS gsxx (
 
 -- The journal of every change to a platform's 可用余额, written in the transaction that makes
 -- the change: the platform (by its name then), the change and the balance before and after,
--- when, what caused it (原因: 新增借款, 删除借款, 确定回款, 债权转让, 修改余额, 删除平台), the
+-- when, what caused it (原因: 新增借款, 删除借款, 确定回款, 债权转让, 提前还款, 修改余额, 删除平台), the
 -- platform's ryid (a platform added again under an old name is another platform), and the
 -- loan and instalment it belongs to (0: none). Rows are only ever added.
 CREATE TABLE IF NOT EXISTS yels (
@@ -198,3 +200,4 @@ ALTER TABLE jcxq ADD COLUMN IF NOT EXISTS 坏账本金 DECIMAL(16,2) NOT NULL DE
 ALTER TABLE jcxq ADD COLUMN IF NOT EXISTS 已回收 DECIMAL(16,2) NOT NULL DEFAULT 0 AFTER 坏账本金;
 -- The share of its written-off principal the user expects a platform to pay back, percent.
 ALTER TABLE ptsz ADD COLUMN IF NOT EXISTS 预期回收率 DECIMAL(6,2) NOT NULL DEFAULT 0 AFTER 可用余额;
+ALTER TABLE jcxq ADD COLUMN IF NOT EXISTS 提前还款日 DATE NULL AFTER 已回收;

@@ -357,6 +357,8 @@ RestoreOutcome restore(const RestorePlan& plan, const Progress& progress)
         // gets them empty, as a login would give them.
         for (const QString& statement : LedgerUpgrade::statements(scratch))
             server.execute(statement);
+        // A restore reads every row anyway: the early repayments' mark is worked out each time.
+        server.execute(LedgerUpgrade::markEarlyRepaidLoans(scratch));
 
         report(progress, 60, QStringLiteral("正在替换数据……"));
         if (!server.databaseExists(user)) {

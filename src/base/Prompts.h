@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/EarlyRepaymentQuestion.h"
+
 #include <QDate>
 #include <QString>
 
@@ -28,6 +30,11 @@ public:
     // invalid: no bound); nothing when the user cancels.
     virtual std::optional<QDate> askDate(QObject* parent, const QString& prompt, const QString& title,
                                          const QDate& initial, const QDate& earliest, const QDate& latest) = 0;
+
+    // The 提前还款 form: the loan, the date, whole or part, the interest and 违约金, with a preview
+    // that follows every change (question.preview); nothing when the user cancels.
+    virtual std::optional<EarlyRepaymentAnswer> askEarlyRepayment(QObject* parent,
+                                                                  const EarlyRepaymentQuestion& question) = 0;
 
     enum class FileChoice { Open, Save };
     // A file dialog starting at suggested (a folder, or a file name to offer); filter as

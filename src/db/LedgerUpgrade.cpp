@@ -22,13 +22,34 @@ QStringList statements(const QString& database)
     out << QStringLiteral("alter table %1ptsz add column if not exists 预期回收率 decimal(6,2) not null default 0 "
                           "after 可用余额")
                .arg(prefix);
+    out << QStringLiteral("alter table %1jcxq add column if not exists 提前还款日 date null after 已回收").arg(prefix);
     return out;
+}
+
+QString markEarlyRepaidLoans(const QString& database)
+{
+    const QString prefix = database.isEmpty() ? QString() : u'`' + database + QStringLiteral("`.");
+    return QStringLiteral("update %1jcxq j join (select jgid, max(到期时间) as day from %1dsmx where 期号='提前还款' "
+                          "group by jgid) e on e.jgid=j.JLID set j.提前还款日=e.day where j.提前还款日 is null")
+        .arg(prefix);
 }
 
 void addMissingTables()
 {
+    // The mark of early repayments is worked out once, when its column comes: it reads every
+    // instalment row, which a login should not do each time.
+    const bool markMissing =
+        conn::SharedConnection()
+            .execute(QStringLiteral("select count(*) from information_schema.columns where table_schema=database() "
+                                    "and table_name='jcxq' and column_name='提前还款日'"))
+            .rows.value(0)
+            .value(0)
+            .toInt()
+        == 0;
     for (const QString& statement : statements({}))
         conn::RunStatement(statement);
+    if (markMissing)
+        conn::RunStatement(markEarlyRepaidLoans({}));
 }
 
 void closeOrphanedClaims()

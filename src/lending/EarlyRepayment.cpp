@@ -99,13 +99,18 @@ QString dateRefusal()
     return QStringLiteral("还款日期不能早于借出日期，也不能晚于今天，未作任何更改。");
 }
 
+QString settledRefusal()
+{
+    return QStringLiteral("这笔借出已没有待收的回款（已收完或已转让过），未作任何更改。");
+}
+
 Plan plan(const Loan& loan, const Request& request, const QDate& today)
 {
     const QDate date = request.date;
     if (!date.isValid() || date > today || date < loan.terms.loanDate)
         return refused(dateRefusal());
     if (loan.open.isEmpty() || loan.outstanding <= 0)
-        return refused(QStringLiteral("这笔借出已没有待收的回款（已收完或已转让过），未作任何更改。"));
+        return refused(settledRefusal());
 
     Plan plan;
     plan.accruedFrom = lastDueOnOrBefore(loan, date);

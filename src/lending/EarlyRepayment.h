@@ -30,6 +30,7 @@ struct OpenRow {
     QDate due;
     qint64 principal = 0; // cents
     qint64 interest = 0;
+    QString period; // 期号, to name the row
 };
 
 // The loan as stored: its terms, its principal still out and its open instalments by due date.
@@ -73,5 +74,7 @@ Plan plan(const Loan& loan, const Request& request, const QDate& today);
 
 // The words a refusal of the date uses, shared with the other row actions' messages.
 QString dateRefusal();
+// The refusal of a loan that has nothing left to come (received, sold or repaid meanwhile).
+QString settledRefusal();
 
 } // namespace EarlyRepayment

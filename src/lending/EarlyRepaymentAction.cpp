@@ -40,16 +40,17 @@ Work readAndPlan(int loanId, const EarlyRepayment::Request& request, const QDate
     w.stored.outstanding =
         cents(w.loan, QStringLiteral("借出金额")) - cents(w.loan, QStringLiteral("已收本金")) - lost;
     const odbc::Result open = SharedConnection().execute(
-        QStringLiteral("select gjid, 到期时间, 本金, 利息, 还款方式 from dsmx where jgid=? and 是否还款='否' "
+        QStringLiteral("select gjid, 到期时间, 本金, 利息, 还款方式, 期号 from dsmx where jgid=? and 是否还款='否' "
                        "order by 到期时间, gjid for update"),
         {loanId});
     for (const auto& row : open.rows) {
         const QDate due = row.value(1).typeId() == QMetaType::QDate ? row.value(1).toDate()
                                                                    : NumberText::parseDate(row.value(1).toString());
         w.stored.open.append({row.value(0).toInt(), due, Money::cents(row.value(2).toString()),
-                              Money::cents(row.value(3).toString())});
+                              Money::cents(row.value(3).toString()), row.value(5).toString()});
         w.method = row.value(4).toString();
     }
+    w.result.loan = w.stored;
     if (lost > 0 && w.stored.open.isEmpty()) {
         w.result.outcome = Outcome::Lost;
         return w;
@@ -105,6 +106,9 @@ void store(Work& w, int loanId, const QDate& date)
     add(QStringLiteral("已收利息"), plan.interest);
     add(QStringLiteral("待收利息"), interestChange);
     w.loan.setValue(QStringLiteral("最近收款日"), NumberText::dateText(date));
+    const QString marked = w.loan.text(QStringLiteral("提前还款日"));
+    if (marked.isEmpty() || NumberText::parseDate(marked) < date)
+        w.loan.setValue(QStringLiteral("提前还款日"), NumberText::dateText(date));
     w.loan.update();
 }
 

@@ -18,14 +18,15 @@ struct Result {
     Outcome outcome = Outcome::Done;
     EarlyRepayment::Plan plan;
     QString loanText; // the loan as the questions name it: platform, date and amount lent
+    EarlyRepayment::Loan loan; // as read (its open instalments in due-date order)
 };
 
 // What repay() would store, from the rows as they are now; stores nothing.
 Result preview(int loanId, const EarlyRepayment::Request& request, const QDate& today);
 
 // Stores the plan: the closing rows become "提", the rows left take their new amounts, the
-// received row "提前还款" is added, the loan's 已收本金, 已收利息, 待收利息 and 最近收款日 follow, and
-// the platform's 可用余额 rises by the amount.
+// received row "提前还款" is added, the loan's 已收本金, 已收利息, 待收利息 and 最近收款日 follow,
+// 提前还款日 marks it (the latest such day), and the platform's 可用余额 rises by the amount.
 Result repay(int loanId, const EarlyRepayment::Request& request, const QDate& today);
 
 // Why nothing was stored, in the words of the lists.

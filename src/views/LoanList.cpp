@@ -27,6 +27,16 @@ QVector<CellStyle> listStyle()
     return s;
 }
 
+// The colour of every visible cell marks the row, as overdue rows are marked in the overview;
+// the columns and figures stay those of any loan.
+QVector<CellStyle> repaidEarlyStyle()
+{
+    QVector<CellStyle> s = listStyle();
+    for (int c = Number; c <= Method; ++c)
+        s[c].colour = RepaidEarlyColour;
+    return s;
+}
+
 QString methodName(QStringView code)
 {
     bool ok = false;
@@ -71,7 +81,8 @@ Result compute(const TextGrid& rows)
     Result result;
     ViewTable& table = result.table;
     table.columns = columns();
-    table.kindStyles = {listStyle()};
+    table.kindStyles = {listStyle(), repaidEarlyStyle()};
+    table.kindTips = {QString(), QStringLiteral("这笔借出有过部分提前还款，剩余回款已按剩余本金重算")};
     table.rows.reserve(rows.size(), rows.size() * (Method + 1), rows.size() * 110);
     qint64 sumTotal = 0, sumPrincipal = 0, sumInterest = 0, sumRate = 0;
     const QString yuan = QStringLiteral("元");
@@ -127,7 +138,7 @@ Result compute(const TextGrid& rows)
         if (name == methodNames.cend())
             name = methodNames.insert(TextKey{code}, methodName(code));
         cells.addCell(*name);
-        table.endRow();
+        table.endRow(field(SEarlyRepaid).isEmpty() ? PlainLoan : RepaidEarly);
         // The totals add the cells as shown, in cents, so they agree with the list to the cent.
         sumTotal += outstanding.cents();
         sumPrincipal += principalText.cents();

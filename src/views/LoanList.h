@@ -16,12 +16,18 @@ enum ListColumn {
 };
 
 // One loan as read: the texts of JLID, 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限,
-// 固定还款日, 借出日期, 到期日期 (dates yyyy-mm-dd), 利率, 管理费, 还款方式 and 坏账本金 (principal lost
-// with a deleted platform, no longer outstanding; 0 when left out), in this order.
+// 固定还款日, 借出日期, 到期日期 (dates yyyy-mm-dd), 利率, 管理费, 还款方式, 坏账本金 (principal lost
+// with a deleted platform, no longer outstanding; 0 when left out) and 提前还款日 (the day of its
+// latest early repayment; empty when it had none or when left out), in this order.
 enum SourceField {
     SId, SPlatform, SLent, SInterest, SPrincipalReceived, SInterestReceived, STerm, SRepayDay, SLoanDate,
-    SEndDate, SRate, SFee, SMethod, SLost
+    SEndDate, SRate, SFee, SMethod, SLost, SEarlyRepaid
 };
+
+// The kinds of list rows: a loan, and one that had an early repayment (part of its principal
+// came back before its due dates), whose cells are another colour and which says so in a tooltip.
+enum RowKind : quint8 { PlainLoan, RepaidEarly };
+inline constexpr int RepaidEarlyColour = rgb(0, 110, 140);
 using SourceRow = QStringList;
 
 struct Result {

@@ -136,7 +136,7 @@ TextGrid readOfPlatform(const QString& select, const std::optional<QString>& pla
 TextGrid readLoans(const std::optional<QString>& platform)
 {
     return readOfPlatform(QStringLiteral("select JLID, 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, 固定还款日, "
-                                         "借出日期, 到期日期, 利率, 管理费, 还款方式, 坏账本金 from jcxq"),
+                                         "借出日期, 到期日期, 利率, 管理费, 还款方式, 坏账本金, 提前还款日 from jcxq"),
                           platform, QStringLiteral("JLID"));
 }
 

@@ -45,12 +45,15 @@ struct ViewTable {
     // instead of a style per cell keeps 200,000-row lists small.
     QVector<quint8> rowKinds;
     QVector<QVector<CellStyle>> kindStyles;
+    // What a row of a kind says when the pointer rests on it; empty (or missing) for nothing.
+    QVector<QString> kindTips;
 
     int rowCount() const { return int(rows.size()); }
     int columnCount() const { return int(columns.size()); }
     QString cell(int row, int column) const { return rows.text(row, column); }
     QStringView cellView(int row, int column) const { return rows.view(row, column); }
     CellStyle style(int row, int column) const;
+    QString tip(int row) const { return kindTips.value(rowKinds.value(row, 0)); }
     // The column whose header is header, or -1.
     int columnOf(const QString& header) const;
 

@@ -1,5 +1,7 @@
 #include "windowkit/MessageBoxPrompts.h"
 
+#include "windowkit/EarlyRepaymentForm.h"
+
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -106,6 +108,15 @@ std::optional<QDate> MessageBoxPrompts::askDate(QObject* parent, const QString& 
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return field->date();
+}
+
+std::optional<EarlyRepaymentAnswer> MessageBoxPrompts::askEarlyRepayment(QObject* parent,
+                                                                         const EarlyRepaymentQuestion& question)
+{
+    EarlyRepaymentForm form(question, asWidget(parent));
+    if (form.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return form.answer();
 }
 
 std::optional<QString> MessageBoxPrompts::chooseFile(QObject* parent, FileChoice choice, const QString& title,

@@ -11,6 +11,8 @@ public:
                                      const QString& initial) override;
     std::optional<QDate> askDate(QObject* parent, const QString& prompt, const QString& title, const QDate& initial,
                                  const QDate& earliest, const QDate& latest) override;
+    std::optional<EarlyRepaymentAnswer> askEarlyRepayment(QObject* parent,
+                                                          const EarlyRepaymentQuestion& question) override;
     std::optional<QString> chooseFile(QObject* parent, FileChoice choice, const QString& title,
                                       const QString& suggested, const QString& filter) override;
 };

@@ -22,9 +22,10 @@ struct MenuLayout {
 const QVector<MenuLayout>& layouts()
 {
     static const QVector<MenuLayout> all = {
-        {u"XG1", u"修改1", {{u"qdhk", u"确定回款"}, {u"fen", u""}, {u"XGLX", u"修改利息"}}},
+        {u"XG1", u"修改1", {{u"qdhk", u"确定回款"}, {u"fen", u""}, {u"XGLX", u"修改利息"}, {u"fen2", u""},
+                            {u"tqhk", u"提前还款"}}},
         {u"XG2", u"修改2", {{u"xgye", u"修改余额"}}},
-        {u"XG3", u"修改3", {{u"zqzr", u"债权转让"}}},
+        {u"XG3", u"修改3", {{u"zqzr", u"债权转让"}, {u"tqhk", u"提前还款"}}},
         {u"XG4", u"修改4", {{u"xgbyye", u"修改本月余额"}, {u"fen1", u""}, {u"xgncye", u"修改年初余额"}}},
     };
     return all;

@@ -7,9 +7,9 @@ class QMenu;
 class QWidget;
 
 // The main window's hidden menus, popped up by the views over their lists:
-//   XG1 "修改1": qdhk 确定回款, fen, XGLX 修改利息      (overview)
+//   XG1 "修改1": qdhk 确定回款, fen, XGLX 修改利息, fen2, tqhk 提前还款 (overview)
 //   XG2 "修改2": xgye 修改余额                         (per-platform statistics)
-//   XG3 "修改3": zqzr 债权转让                         (loans by platform)
+//   XG3 "修改3": zqzr 债权转让, tqhk 提前还款           (loans by platform)
 //   XG4 "修改4": xgbyye 修改本月余额, fen1, xgncye 修改年初余额 (monthly overview)
 // They belong to the top-level window of the view asking (the main window, or the view itself
 // when it stands alone) and are made on first use. A view connects the items' triggered

@@ -209,6 +209,27 @@ private slots:
         QCOMPARE(unknownMethod.table.cell(0, loanlist::Method), QString());
     }
 
+    // A loan with an early repayment is marked by its row's colour and tooltip; its cells and
+    // the totals are those of any loan.
+    void loanListMarksEarlyRepayments()
+    {
+        loanlist::SourceRow early = loan(u"1000"_qs, u"400"_qs, u"30"_qs, u"10"_qs);
+        early << u"0"_qs << u"2016-03-05"_qs;
+        loanlist::SourceRow never = loan(u"1000"_qs, u"400"_qs, u"30"_qs, u"10"_qs);
+        never << u"0"_qs << QString();
+        const auto r = loanlist::compute({early, never, loan(u"1000"_qs, u"400"_qs, u"30"_qs, u"10"_qs)});
+        const auto plain = loanlist::compute({never, never, never});
+        QCOMPARE(r.table.rows, plain.table.rows);
+        QCOMPARE(r.labels, plain.labels);
+        QCOMPARE(r.table.rowKinds, (QVector<quint8>{loanlist::RepaidEarly, loanlist::PlainLoan, loanlist::PlainLoan}));
+        for (int c = loanlist::Number; c <= loanlist::Method; ++c)
+            QCOMPARE(r.table.style(0, c).colour, loanlist::RepaidEarlyColour);
+        QCOMPARE(r.table.style(0, loanlist::Lent).bold, true);
+        QCOMPARE(r.table.style(1, loanlist::Lent), (CellStyle{rgb(227, 23, 13), true}));
+        QVERIFY(r.table.tip(0).contains(u"提前还款"_qs));
+        QCOMPARE(r.table.tip(1), QString());
+    }
+
     void loanListSkipsSettledLoans()
     {
         const auto r = loanlist::compute({loan(u"100.004"_qs, u"100"_qs, u"0"_qs, u"0"_qs),

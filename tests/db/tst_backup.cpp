@@ -478,6 +478,10 @@ private slots:
             for (const QString& t : later)
                 m_db->exec(u"drop table "_qs + t);
             m_db->exec(u"alter table jcxq drop column 坏账本金"_qs);
+            m_db->exec(u"alter table jcxq drop column 提前还款日"_qs);
+            // A loan repaid early in part, stored before the loans marked it.
+            m_db->exec(u"insert into dsmx (jgid, 平台名称, 期号, 待收, 本金, 利息, 到期时间, 是否还款) select min(JLID), "
+                       "'人人贷', '提前还款', 100, 100, 0, '2016-05-02', '是' from jcxq"_qs);
         } else {
             addJournalRow();
         }
@@ -493,6 +497,7 @@ private slots:
         for (const QString& t : later)
             m_db->exec(u"create table if not exists %1 like asjk.%1"_qs.arg(t));
         m_db->exec(u"alter table jcxq add column if not exists 坏账本金 decimal(16,2) not null default 0 after 最近收款日"_qs);
+        m_db->exec(u"alter table jcxq add column if not exists 提前还款日 date null after 坏账本金"_qs);
         ledgerkit::touchEveryTable(user());
         addJournalRow();
         addJournalRow();
@@ -502,8 +507,10 @@ private slots:
         QCOMPARE(journalRows, madeBeforeTheJournal ? u"0"_qs : u"1"_qs);
         // The loans have the columns of today's, whatever the backup's time.
         QCOMPARE(ledgerkit::query(u"select count(*) from information_schema.columns where table_schema='%1' "
-                                  "and table_name='jcxq' and column_name='坏账本金'"_qs.arg(user())),
-                 QStringList(u"1"_qs));
+                                  "and table_name='jcxq' and column_name in ('坏账本金', '提前还款日')"_qs.arg(user())),
+                 QStringList(u"2"_qs));
+        QCOMPARE(ledgerkit::query(u"select count(*), max(提前还款日) from `%1`.jcxq where 提前还款日 is not null"_qs.arg(user())),
+                 QStringList(madeBeforeTheJournal ? u"1|2016-05-02"_qs : u"0|NULL"_qs));
         // The journal's definition is the current one (its next number apart).
         const auto definition = [](const QString& database) {
             static const QRegularExpression next(u" AUTO_INCREMENT=\\d+"_qs);

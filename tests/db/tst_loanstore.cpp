@@ -95,21 +95,21 @@ private slots:
         QTest::addColumn<bool>("months");
         QTest::addColumn<int>("method");
         QTest::addColumn<double>("reward");
-        QTest::addColumn<QString>("loanRow"); // jcxq after JLID
+        QTest::addColumn<QString>("loanRow"); // jcxq after JLID (提前还款日 last, null)
         QTest::addColumn<QString>("balance");
         // 20000 before, 1000 of it taken by a first loan.
         QTest::addRow("60 months") << 60 << true << 0 << 0.0
                                    << u"人人贷|2016-01-15|10000.00|6000.00|0.00|0.00|60月|0|12.00|0.00|15|0.00|0/60|"
-                                      "2021-01-15|2016-02-15|0.00"_qs
+                                      "2021-01-15|2016-02-15|0.00|"_qs
                                    << u"9000.00"_qs;
         QTest::addRow("1825 days with a reward")
             << 1825 << false << 1 << 25.5
-            << u"人人贷|2016-01-15|10000.00|5999.71|0.00|0.00|1825天|1|12.00|0.00|15|25.50|0/60|2021-01-13|2016-02-15|0.00"_qs
+            << u"人人贷|2016-01-15|10000.00|5999.71|0.00|0.00|1825天|1|12.00|0.00|15|25.50|0/60|2021-01-13|2016-02-15|0.00|"_qs
             << u"9025.50"_qs;
         // More rows than one statement carries.
         QTest::addRow("480 months, equal instalments")
             << 480 << true << 2 << 0.0
-            << u"人人贷|2016-01-15|10000.00|38407.92|0.00|0.00|480月|2|12.00|0.00|15|0.00|0/480|2056-01-15|2016-02-15|0.00"_qs
+            << u"人人贷|2016-01-15|10000.00|38407.92|0.00|0.00|480月|2|12.00|0.00|15|0.00|0/480|2056-01-15|2016-02-15|0.00|"_qs
             << u"9000.00"_qs;
     }
     void savingStoresExactlyTheLoanAndItsRows()

@@ -60,7 +60,7 @@ out=$("$prefix/bin/corvalt-calc" --amount 10000 --date 2016-01-15 --term 3 --uni
 [[ $out == *'"interest_total":"300.00"'* && $out == *'"due":"2016-04-15"'* ]] || fail "corvalt-calc printed: $out"
 "$prefix/bin/corvalt-report" --help | grep -q -- '--view' || fail "corvalt-report --help"
 "$prefix/bin/corvalt-backup" --help >/dev/null 2>&1 || [ $? -eq 2 ] || fail "corvalt-backup --help"
-"$prefix/bin/corvalt-ledger" --help | grep -q -- 'loan-add' || fail "corvalt-ledger --help"
+"$prefix/bin/corvalt-ledger" --help | grep -- 'loan-add' >/dev/null || fail "corvalt-ledger --help"
 
 # The program as started from the menu: only what the desktop's session gives it.
 mkdir -p "$scratch/home" "$scratch/config" && mkdir -m 700 "$scratch/runtime"

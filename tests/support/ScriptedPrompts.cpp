@@ -19,12 +19,12 @@ void ScriptedPrompts::record(Shown shown)
 
 void ScriptedPrompts::message(QObject*, const QString& text, const QString& title, Icon icon)
 {
-    record({Kind::Message, text, title, icon, {}});
+    record({Kind::Message, text, title, icon, {}, {}});
 }
 
 bool ScriptedPrompts::question(QObject*, const QString& text, const QString& title, Icon icon)
 {
-    record({Kind::Question, text, title, icon, {}});
+    record({Kind::Question, text, title, icon, {}, {}});
     if (m_questionAnswers.isEmpty()) {
         ++m_unanswered;
         return false;
@@ -35,7 +35,7 @@ bool ScriptedPrompts::question(QObject*, const QString& text, const QString& tit
 std::optional<QString> ScriptedPrompts::inputText(QObject*, const QString& prompt, const QString& title,
                                                   const QString& initial)
 {
-    record({Kind::Input, prompt, title, Icon::None, initial});
+    record({Kind::Input, prompt, title, Icon::None, initial, {}});
     if (m_inputAnswers.isEmpty()) {
         ++m_unanswered;
         return std::nullopt;
@@ -46,7 +46,7 @@ std::optional<QString> ScriptedPrompts::inputText(QObject*, const QString& promp
 std::optional<QDate> ScriptedPrompts::askDate(QObject*, const QString& prompt, const QString& title,
                                               const QDate& initial, const QDate& earliest, const QDate& latest)
 {
-    record({Kind::Date, prompt, title, Icon::None, initial.toString(Qt::ISODate)});
+    record({Kind::Date, prompt, title, Icon::None, initial.toString(Qt::ISODate), {}});
     if (m_dateAnswers.isEmpty()) {
         ++m_unanswered;
         return std::nullopt;
@@ -63,12 +63,28 @@ std::optional<QString> ScriptedPrompts::chooseFile(QObject*, FileChoice choice, 
                                                    const QString& suggested, const QString&)
 {
     record({Kind::File, choice == FileChoice::Open ? QStringLiteral("open") : QStringLiteral("save"), title,
-            Icon::None, suggested});
+            Icon::None, suggested, {}});
     if (m_fileAnswers.isEmpty()) {
         ++m_unanswered;
         return std::nullopt;
     }
     return m_fileAnswers.takeFirst();
+}
+
+std::optional<EarlyRepaymentAnswer> ScriptedPrompts::askEarlyRepayment(QObject*, const EarlyRepaymentQuestion& question)
+{
+    m_earlyRepayment = question;
+    std::optional<EarlyRepaymentAnswer> answer;
+    if (m_earlyRepaymentAnswers.isEmpty())
+        ++m_unanswered;
+    else
+        answer = m_earlyRepaymentAnswers.takeFirst();
+    EarlyRepaymentAnswer opening;
+    opening.date = question.initial;
+    const QString preview = question.preview(answer ? *answer : opening).text;
+    record({Kind::EarlyRepayment, question.loanText + QStringLiteral("\n剩余本金：%1 元").arg(question.outstanding),
+            question.title, Icon::None, question.initial.toString(Qt::ISODate), preview});
+    return answer;
 }
 
 QStringList ScriptedPrompts::summary() const
@@ -79,6 +95,7 @@ QStringList ScriptedPrompts::summary() const
             : s.kind == Kind::Question               ? QStringLiteral("question")
             : s.kind == Kind::Input                  ? QStringLiteral("input")
             : s.kind == Kind::Date                   ? QStringLiteral("date")
+            : s.kind == Kind::EarlyRepayment         ? QStringLiteral("early")
                                                      : QStringLiteral("file");
         out << kind + u'|' + s.text + u'|' + s.title + u'|' + iconName(s.icon);
     }
@@ -92,6 +109,7 @@ void ScriptedPrompts::clear()
     m_inputAnswers.clear();
     m_fileAnswers.clear();
     m_dateAnswers.clear();
+    m_earlyRepaymentAnswers.clear();
     m_unanswered = 0;
 }
 

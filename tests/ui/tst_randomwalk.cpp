@@ -166,6 +166,28 @@ public:
         }
         }
     }
+    std::optional<EarlyRepaymentAnswer> askEarlyRepayment(QObject*, const EarlyRepaymentQuestion& question) override
+    {
+        // The form previews as it opens and at every change, whatever is then answered.
+        EarlyRepaymentAnswer answer;
+        answer.date = question.initial;
+        question.preview(answer);
+        if (m_random.bounded(3) == 0)
+            return std::nullopt;
+        // A day before the one offered, mostly within the form's bounds.
+        answer.date = question.initial.addDays(-qint64(m_random.bounded(400)));
+        if (question.earliest.isValid() && answer.date < question.earliest && m_random.bounded(4) != 0)
+            answer.date = question.earliest;
+        answer.partial = m_random.bounded(2) == 1;
+        answer.principal = inputText(nullptr, {}, {}, question.outstanding).value_or(QString());
+        answer.keepInstalment = question.instalmentChoice && m_random.bounded(2) == 1;
+        if (m_random.bounded(2) == 1)
+            answer.interest = inputText(nullptr, {}, {}, {});
+        if (m_random.bounded(3) == 0)
+            answer.compensation = inputText(nullptr, {}, {}, {}).value_or(QString());
+        question.preview(answer);
+        return answer;
+    }
     std::optional<QString> chooseFile(QObject*, FileChoice choice, const QString&, const QString&,
                                       const QString&) override
     {

@@ -30,13 +30,21 @@ namespace {
 
 const QDate Today(2016, 11, 17);
 
+EarlyRepaymentAnswer wholeLoanToday()
+{
+    EarlyRepaymentAnswer answer;
+    answer.date = Today;
+    return answer;
+}
+
 namespace ov = views::overview;
 namespace ll = views::loanlist;
 
 } // namespace
 
 // The hidden menus' actions on the overview (确定回款, 修改利息) and on loans by platform
-// (债权转让), driven through the menu items with scripted answers.
+// (债权转让), driven through the menu items with scripted answers; 提前还款 (on both) where they
+// share a behaviour (its own cases: tst_earlyrepaywindows).
 class TestRowActionWindows : public QObject {
     Q_OBJECT
 
@@ -196,6 +204,8 @@ private slots:
         QTest::addRow("确定回款") << false << u"qdhk"_qs << u"date"_qs;
         QTest::addRow("修改利息") << false << u"XGLX"_qs << u"25"_qs;
         QTest::addRow("债权转让") << true << u"zqzr"_qs << u"250"_qs;
+        QTest::addRow("提前还款, overview") << false << u"tqhk"_qs << u"early"_qs;
+        QTest::addRow("提前还款, loans") << true << u"tqhk"_qs << u"early"_qs;
     }
     void panelsAndChartFollowAnAction()
     {
@@ -210,6 +220,8 @@ private slots:
         m_view->selectRow(0);
         if (answer == u"date")
             m_prompts->answerDates({Today});
+        else if (answer == u"early")
+            m_prompts->answerEarlyRepayments({wholeLoanToday()});
         else
             m_prompts->answerInputs({answer});
         trigger(loanList ? "XG3" : "XG1", item.toLatin1().constData());
@@ -480,6 +492,10 @@ private slots:
                               << u"修改利息"_qs;
         QTest::addRow("债权转让") << u"XG3"_qs << u"zqzr"_qs << u"alter table dsmx rename column 还款方式 to 方式"_qs
                               << u"债权转让"_qs;
+        QTest::addRow("提前还款, overview") << u"XG1"_qs << u"tqhk"_qs
+                                        << u"alter table ptsz rename column 可用余额 to 余额"_qs << u"提前还款"_qs;
+        QTest::addRow("提前还款, loans") << u"XG3"_qs << u"tqhk"_qs << u"alter table jcxq rename column 最近收款日 to 收款日"_qs
+                                     << u"提前还款"_qs;
     }
     void failureHalfWayChangesNothing()
     {
@@ -497,6 +513,7 @@ private slots:
         const QStringList before = everything();
         m_prompts->answerInputs({u"20"_qs});
         m_prompts->answerDates({Today});
+        m_prompts->answerEarlyRepayments({wholeLoanToday()});
         m_view->selectRow(0);
         trigger(menu.toLatin1().constData(), item.toLatin1().constData());
 

@@ -7,6 +7,7 @@
 #include "db/DbError.h"
 #include "views/LoanList.h"
 #include "views/Overview.h"
+#include "views/ui/EarlyRepaymentRowAction.h"
 #include "views/ui/LoanListWindow.h"
 #include "views/ui/OverviewWindow.h"
 #include "views/ui/ViewTableModel.h"
@@ -166,6 +167,15 @@ void transferClaim(LoanListWindow* view)
     refillWithoutRow(view, row);
 }
 
+// 提前还款 of the selected row's loan: an instalment's (jgid) or a loan's own (JLID).
+void repayEarlyFromRow(ListViewWindow* view, int loanColumn)
+{
+    const int row = view->selectedRow();
+    if (row < 0)
+        return;
+    repayEarly(view, view->model()->table().cell(row, loanColumn).toInt());
+}
+
 } // namespace
 
 void connectRowMenuItem(QWidget* view, const QString& menuName, const QString& itemName,
@@ -208,9 +218,13 @@ void wireOverviewRowActions(OverviewWindow* view)
 {
     connectRowMenuItem(view, QStringLiteral("XG1"), QStringLiteral("qdhk"), [view] { confirmReceipt(view); });
     connectRowMenuItem(view, QStringLiteral("XG1"), QStringLiteral("XGLX"), [view] { changeInterest(view); });
+    connectRowMenuItem(view, QStringLiteral("XG1"), QStringLiteral("tqhk"),
+                       [view] { repayEarlyFromRow(view, views::overview::LoanId); });
 }
 
 void wireLoanListRowActions(LoanListWindow* view)
 {
     connectRowMenuItem(view, QStringLiteral("XG3"), QStringLiteral("zqzr"), [view] { transferClaim(view); });
+    connectRowMenuItem(view, QStringLiteral("XG3"), QStringLiteral("tqhk"),
+                       [view] { repayEarlyFromRow(view, views::loanlist::Id); });
 }

@@ -35,7 +35,7 @@ void refuseStaleRow(ListViewWindow* view, const QString& action, const QString& 
 // Tells, with the title "错误提示", that action failed and stored nothing.
 void showRowActionError(QWidget* parent, const QString& action, const DbError& error);
 
-// XG1 of the overview: 确定回款 (qdhk) and 修改利息 (XGLX).
+// XG1 of the overview: 确定回款 (qdhk), 修改利息 (XGLX) and 提前还款 (tqhk).
 void wireOverviewRowActions(OverviewWindow* view);
-// XG3 of loans by platform: 债权转让 (zqzr).
+// XG3 of loans by platform: 债权转让 (zqzr) and 提前还款 (tqhk).
 void wireLoanListRowActions(LoanListWindow* view);

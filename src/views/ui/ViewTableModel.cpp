@@ -75,6 +75,10 @@ QVariant ViewTableModel::data(const QModelIndex& index, int role) const
     }
     case Qt::TextAlignmentRole:
         return index.column() == 0 ? QVariant() : QVariant(Qt::AlignCenter);
+    case Qt::ToolTipRole: {
+        const QString tip = m_table.tip(index.row());
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     default:
         return {};
     }
