@@ -70,15 +70,15 @@ QVariant ViewTableModel::data(const QModelIndex& index, int role) const
         return mark == 0 ? QVariant() : QVariant(OverdueMarks::icon(mark));
     }
     case Qt::ToolTipRole: {
+        // A cell's overdue mark says its bucket; otherwise the row's own tip (a loan repaid early).
         const int mark = m_table.style(index.row(), index.column()).overdueMark;
-        return mark == 0 ? QVariant() : QVariant(OverdueMarks::text(mark));
-    }
-    case Qt::TextAlignmentRole:
-        return index.column() == 0 ? QVariant() : QVariant(Qt::AlignCenter);
-    case Qt::ToolTipRole: {
+        if (mark != 0)
+            return OverdueMarks::text(mark);
         const QString tip = m_table.tip(index.row());
         return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
+    case Qt::TextAlignmentRole:
+        return index.column() == 0 ? QVariant() : QVariant(Qt::AlignCenter);
     default:
         return {};
     }
