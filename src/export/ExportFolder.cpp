@@ -40,6 +40,8 @@ QString exportTitle(const QString& templateName)
         return QStringLiteral("每站统计");
     if (templateName == u"syfx")
         return QStringLiteral("收益分析");
+    if (templateName == u"hsjd")
+        return QStringLiteral("回收进度");
     return templateName;
 }
 

@@ -20,7 +20,12 @@ ExportLayout statisticsExport()
 // The visible columns; the unrounded rates stay behind.
 ExportLayout returnsExport()
 {
-    return {QStringLiteral("syfx"), 4, {0, 1, 2, 3, 4, 5, 6, 7}};
+    return {QStringLiteral("syfx"), 4, {0, 1, 2, 3, 4, 5, 6, 7, 8}};
+}
+
+ExportLayout recoveryExport()
+{
+    return {QStringLiteral("hsjd"), 4, {0, 1, 2, 3, 4, 5, 6, 7}};
 }
 
 std::optional<ExportLayout> layoutOfView(const QString& viewObjectName)
@@ -33,6 +38,8 @@ std::optional<ExportLayout> layoutOfView(const QString& viewObjectName)
         return statisticsExport();
     if (viewObjectName == u"frmSYFX")
         return returnsExport();
+    if (viewObjectName == u"frmHSJD")
+        return recoveryExport();
     return std::nullopt;
 }
 

@@ -11,7 +11,7 @@
 namespace toExcel {
 
 struct ExportLayout {
-    QString templateName; // "jcda", "jcmx", "mztj", "syfx"
+    QString templateName; // "jcda", "jcmx", "mztj", "syfx", "hsjd"
     int firstRow = 1;
     QVector<int> columns;
 };
@@ -20,6 +20,7 @@ ExportLayout overviewExport();   // frmGK
 ExportLayout loanListExport();   // frmJCDA
 ExportLayout statisticsExport(); // frmJC
 ExportLayout returnsExport();    // frmSYFX
+ExportLayout recoveryExport();   // frmHSJD
 
 // The layout of the list view with that objectName; none for a view that is not exported.
 std::optional<ExportLayout> layoutOfView(const QString& viewObjectName);

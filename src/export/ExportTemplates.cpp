@@ -47,7 +47,8 @@ namespace toExcel {
 
 QStringList templateNames()
 {
-    return {QStringLiteral("jcda"), QStringLiteral("jcmx"), QStringLiteral("mztj"), QStringLiteral("syfx")};
+    return {QStringLiteral("jcda"), QStringLiteral("jcmx"), QStringLiteral("mztj"), QStringLiteral("syfx"),
+            QStringLiteral("hsjd")};
 }
 
 QString templatePath(const QString& name)

@@ -93,7 +93,7 @@ private slots:
         }
         QCOMPARE(menus, QStringList({
                             u"munDacz 数据查看(&N) / mungk 总体概况 / munGZGL 借出明细 / munGsxx 每站统计 / myyl 每月一览 / "
-                            "munSYFX 收益分析"_qs,
+                            "munSYFX 收益分析 / munHSJD 回收进度"_qs,
                             u"munXtsz 系统设置(&O) / xzjk 新增借款 / ptsz 平台设置 / munDwsz 单位信息 / feng - / "
                             "munGJL 工具栏 ✓ / munZTL 状态栏 ✓"_qs,
                             u"munYhgl 用户管理(&Y) / munMMXG 密码修改 / munBFSJ 备份数据 / munHFSJ 恢复数据"_qs,
@@ -106,7 +106,7 @@ private slots:
         for (QAction* a : tools)
             buttons << (a->isSeparator() ? u"-"_qs : a->text());
         QCOMPARE(buttons, QStringList({u"-"_qs, u"总体概况"_qs, u"借出明细"_qs, u"每站统计"_qs, u"每月一览"_qs, u"收益分析"_qs,
-                                       u"-"_qs, u"计算器"_qs, u"记事本"_qs, u"退出"_qs}));
+                                       u"回收进度"_qs, u"-"_qs, u"计算器"_qs, u"记事本"_qs, u"退出"_qs}));
     }
 
     void viewCommands_data()
@@ -119,6 +119,7 @@ private slots:
         QTest::addRow("每站统计") << u"munGsxx"_qs << 3 << u"frmJC"_qs;
         QTest::addRow("每月一览") << u"myyl"_qs << 4 << u"frm1GZGL"_qs;
         QTest::addRow("收益分析") << u"munSYFX"_qs << 5 << u"frmSYFX"_qs;
+        QTest::addRow("回收进度") << u"munHSJD"_qs << 6 << u"frmHSJD"_qs;
     }
 
     void viewCommands()
@@ -281,7 +282,7 @@ private slots:
         if (from == u"menu")
             action(u"munTc"_qs)->trigger();
         else if (from == u"toolbar")
-            clickToolbarButton(9);
+            clickToolbarButton(10);
         else
             m_main->close();
         QCOMPARE(prompts().summary(), QStringList(u"question|确认要退出系统吗?|提示|information"_qs));
@@ -322,8 +323,8 @@ private slots:
         qputenv("PATH", bin.path().toLocal8Bit());
         const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
 
-        clickToolbarButton(7);
         clickToolbarButton(8);
+        clickToolbarButton(9);
         action(u"munXTBZ"_qs)->trigger();
         QCOMPARE(prompts().summary(),
                  QStringList({u"message|没有找到可用的计算器程序（已查找：gnome-calculator、kcalc、mate-calc、galculator、"
@@ -345,8 +346,8 @@ private slots:
         QVERIFY(help.open(QIODevice::WriteOnly));
         help.close();
         prompts().clear();
-        clickToolbarButton(7);
         clickToolbarButton(8);
+        clickToolbarButton(9);
         action(u"munXTBZ"_qs)->trigger();
         QCOMPARE(prompts().count(), 0);
         const auto startedLines = [&] {

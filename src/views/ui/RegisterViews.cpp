@@ -3,6 +3,7 @@
 #include "views/ui/LoanListWindow.h"
 #include "views/ui/MonthlyWindow.h"
 #include "views/ui/OverviewWindow.h"
+#include "views/ui/RecoveryWindow.h"
 #include "views/ui/ReturnsWindow.h"
 #include "views/ui/StatisticsWindow.h"
 #include "windowkit/ViewMakers.h"
@@ -32,4 +33,5 @@ void registerViews()
     setViewMaker(QStringLiteral("frmJC"), &makeLoaded<StatisticsWindow>);
     setViewMaker(QStringLiteral("frm1GZGL"), &makeLoaded<MonthlyWindow>);
     setViewMaker(QStringLiteral("frmSYFX"), &makeLoaded<ReturnsWindow>);
+    setViewMaker(QStringLiteral("frmHSJD"), &makeLoaded<RecoveryWindow>);
 }
