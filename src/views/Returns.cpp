@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 namespace views::returns {
@@ -88,13 +89,18 @@ struct Sums {
 
 QString percent(double fraction) { return NumberText::amount(fraction * 100) + u'%'; }
 
-// The rate's cell: the rate, or why there is none. A platform whose loans are all dated after
-// today has lent nothing yet.
+// The rate's cell: the rate, or why there is none. Money lent on no day before today has no
+// time to earn in: loans all dated after today, or flows that net out on the day they were lent.
 QString rateCell(const xirr::Rate& rate, const Sums& s, Basis basis)
 {
-    if (!rate.value && s.count > 0 && s.countToDate == 0 && basis != Basis::Expected)
+    if (rate.value)
+        return rateText(rate);
+    const qint64 lent = basis == Basis::Expected ? s.count : s.countToDate;
+    if (s.count > 0 && lent == 0)
         return QStringLiteral("借出日期在今天之后");
-    return rateText(rate);
+    if (lent > 0 && rate.reason == xirr::nothingLent())
+        return QStringLiteral("借出未满一天");
+    return rate.reason;
 }
 
 QStringList rowOf(const QString& name, Sums& s)

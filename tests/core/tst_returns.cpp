@@ -72,7 +72,8 @@ Input ledger()
 
 // A platform that failed: loan 1 paid one month's interest, was written off (坏账本金 10000.00)
 // and got 3000.00 back in two recoveries; loan 2 is still open. 甲 expects 40 % back. On 乙,
-// loan 3 was written off whole before anything came; loan 4 on 丙 is lent after today.
+// loan 3 was written off whole before anything came; loan 4 on 丙 is lent after today, loan 5
+// on 丁 today.
 Input failedLedger()
 {
     Input in;
@@ -82,6 +83,7 @@ Input failedLedger()
         loan(2, u"甲"_qs, QDate(2021, 3, 1), 500000, 0, 1000, QDate(2022, 3, 1)),
         loan(3, u"乙"_qs, QDate(2021, 5, 1), 200000, 0, 900, QDate(2021, 11, 1)),
         loan(4, u"丙"_qs, QDate(2022, 2, 1), 100000, 0, 900, QDate(2022, 8, 1)),
+        loan(5, u"丁"_qs, QDate(2022, 1, 1), 100000, 0, 900, QDate(2022, 7, 1)),
     };
     in.loans[0].lostCents = 1000000;
     in.loans[0].recoveredCents = 300000;
@@ -90,9 +92,10 @@ Input failedLedger()
         {1, QDate(2021, 2, 1), 10000, u"是"_qs, u"1/12"_qs},
         {2, QDate(2022, 3, 1), 510000, u"否"_qs, u"1/1"_qs},
         {4, QDate(2022, 8, 1), 104500, u"否"_qs, u"1/1"_qs},
+        {5, QDate(2022, 7, 1), 104500, u"否"_qs, u"1/1"_qs},
     };
     in.recoveries = {{1, QDate(2021, 6, 1), 100000}, {1, QDate(2021, 9, 1), 200000}};
-    in.expectedRecovery = {{u"甲"_qs, 4000}, {u"乙"_qs, 0}, {u"丙"_qs, 0}};
+    in.expectedRecovery = {{u"甲"_qs, 4000}, {u"乙"_qs, 0}, {u"丙"_qs, 0}, {u"丁"_qs, 0}};
     return in;
 }
 
@@ -328,6 +331,9 @@ private slots:
         QCOMPARE(t.rows[3][Platform], u"丙"_qs);
         QCOMPARE(t.rows[3].mid(RealizedRate, 2), (QStringList{u"借出日期在今天之后"_qs, u"借出日期在今天之后"_qs}));
         QVERIFY(t.rows[3][ExpectedValue].toDouble() > 0);
+        // Lent today: nothing came back yet, and at par it has had no time to earn.
+        QCOMPARE(t.rows[4].mid(RealizedRate, 2), (QStringList{u"-100.00%"_qs, u"借出未满一天"_qs}));
+        QVERIFY(t.rows[4][ExpectedValue].toDouble() > 0);
         QCOMPARE(result.notes.size(), 2);
         QVERIFY(result.notes[0].contains(u"10000.00"_qs) && result.notes[0].contains(u"3000.00"_qs)
                 && result.notes[0].contains(u"40%"_qs));
