@@ -42,6 +42,8 @@ QString exportTitle(const QString& templateName)
         return QStringLiteral("收益分析");
     if (templateName == u"yqzl")
         return QStringLiteral("逾期账龄");
+    if (templateName == u"hsjd")
+        return QStringLiteral("回收进度");
     return templateName;
 }
 

@@ -22,7 +22,12 @@ ExportLayout statisticsExport()
 // The visible columns; the unrounded rates stay behind.
 ExportLayout returnsExport()
 {
-    return {QStringLiteral("syfx"), 4, {0, 1, 2, 3, 4, 5, 6, 7}};
+    return {QStringLiteral("syfx"), 4, {0, 1, 2, 3, 4, 5, 6, 7, 8}};
+}
+
+ExportLayout recoveryExport()
+{
+    return {QStringLiteral("hsjd"), 4, {0, 1, 2, 3, 4, 5, 6, 7}};
 }
 
 // Every column, the totals row first as the list shows it.
@@ -46,6 +51,8 @@ std::optional<ExportLayout> layoutOfView(const QString& viewObjectName)
         return returnsExport();
     if (viewObjectName == u"frmYQZL")
         return overdueExport();
+    if (viewObjectName == u"frmHSJD")
+        return recoveryExport();
     return std::nullopt;
 }
 

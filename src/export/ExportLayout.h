@@ -11,7 +11,7 @@
 namespace toExcel {
 
 struct ExportLayout {
-    QString templateName; // "jcda", "jcmx", "mztj", "syfx", "yqzl"
+    QString templateName; // "jcda", "jcmx", "mztj", "syfx", "yqzl", "hsjd"
     int firstRow = 1;
     QVector<int> columns;
 };
@@ -21,6 +21,7 @@ ExportLayout loanListExport();   // frmJCDA
 ExportLayout statisticsExport(); // frmJC
 ExportLayout returnsExport();    // frmSYFX
 ExportLayout overdueExport();    // frmYQZL
+ExportLayout recoveryExport();   // frmHSJD
 
 // The layout of the list view with that objectName; none for a view that is not exported.
 std::optional<ExportLayout> layoutOfView(const QString& viewObjectName);

@@ -48,7 +48,7 @@ namespace toExcel {
 QStringList templateNames()
 {
     return {QStringLiteral("jcda"), QStringLiteral("jcmx"), QStringLiteral("mztj"), QStringLiteral("syfx"),
-            QStringLiteral("yqzl")};
+            QStringLiteral("yqzl"), QStringLiteral("hsjd")};
 }
 
 QString templatePath(const QString& name)

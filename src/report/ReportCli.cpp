@@ -12,6 +12,7 @@
 #include "views/Monthly.h"
 #include "views/Overdue.h"
 #include "views/Overview.h"
+#include "views/RecoveryProgress.h"
 #include "views/Returns.h"
 #include "views/Statistics.h"
 #include "views/ViewSources.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-enum Option { User, View, Today, All, Platform, Search, Scheduled, Json, Xlsx, Help };
+enum Option { User, View, Today, All, Platform, Search, Scheduled, Realized, Json, Xlsx, Help };
 
 struct OptionInfo {
     Option option;
@@ -35,7 +36,7 @@ const QVector<OptionInfo>& knownOptions()
     static const QVector<OptionInfo> known = {
         {User, u"user"_qs, true},       {View, u"view"_qs, true},         {Today, u"today"_qs, true},
         {All, u"all"_qs, false},        {Platform, u"platform"_qs, true}, {Search, u"search"_qs, true},
-        {Scheduled, u"scheduled"_qs, false},
+        {Scheduled, u"scheduled"_qs, false}, {Realized, u"realized"_qs, false},
         {Json, u"json"_qs, false},      {Xlsx, u"xlsx"_qs, true},         {Help, u"help"_qs, false},
     };
     return known;
@@ -88,10 +89,14 @@ ReportOutput returnsReport(const ReportRequest& r)
 ReportOutput flowsReport(const ReportRequest& r)
 {
     using namespace views::returns;
-    const auto list = flows(views::readReturns(r.today), r.scheduled ? Basis::Scheduled : Basis::ToDate, r.platform);
-    const views::xirr::Rate rate = rateOf(list);
-    const QString name = r.scheduled ? u"预期年化"_qs : u"实际年化"_qs;
-    return {u"flows"_qs, flowTable(list), {{name, rate.value ? rateText(rate) : rate.reason}}, std::nullopt};
+    const Basis basis = r.scheduled ? Basis::Expected : r.realized ? Basis::Realized : Basis::Conservative;
+    const auto list = flows(views::readReturns(r.today), basis, r.platform);
+    return {u"flows"_qs, flowTable(list), {{basisName(basis), rateText(rateOf(list))}}, std::nullopt};
+}
+
+ReportOutput recoveryReport(const ReportRequest&)
+{
+    return {u"recovery"_qs, views::recovery::compute(views::readRecovery()), {}, std::nullopt};
 }
 
 ReportOutput overdueReport(const ReportRequest& r)
@@ -113,7 +118,8 @@ const QVector<ViewInfo>& knownViews()
         {u"stats"_qs, {}, statsReport},
         {u"monthly"_qs, {}, monthlyReport},
         {u"returns"_qs, {}, returnsReport},
-        {u"flows"_qs, {Platform, Scheduled}, flowsReport},
+        {u"flows"_qs, {Platform, Scheduled, Realized}, flowsReport},
+        {u"recovery"_qs, {}, recoveryReport},
         {u"journal"_qs, {Platform}, journalReport},
         {u"overdue"_qs, {}, overdueReport},
     };
@@ -150,6 +156,8 @@ std::optional<toExcel::ExportLayout> exportLayoutOf(const QString& view)
         return toExcel::returnsExport();
     if (view == u"overdue")
         return toExcel::overdueExport();
+    if (view == u"recovery")
+        return toExcel::recoveryExport();
     return std::nullopt;
 }
 
@@ -214,6 +222,9 @@ ReportParseResult parseReportArguments(const QStringList& arguments, const QDate
         case Scheduled:
             r.scheduled = true;
             break;
+        case Realized:
+            r.realized = true;
+            break;
         case Json:
             r.json = true;
             break;
@@ -240,7 +251,8 @@ ReportParseResult parseReportArguments(const QStringList& arguments, const QDate
     if (!view)
         return fail(u"--view must be one of "_qs + viewNames().join(u", "_qs) + got(r.view));
     for (const OptionInfo& s : knownOptions()) {
-        const bool filter = s.option == All || s.option == Platform || s.option == Search || s.option == Scheduled;
+        const bool filter = s.option == All || s.option == Platform || s.option == Search || s.option == Scheduled
+            || s.option == Realized;
         if (filter && given.contains(s.option) && !view->filters.contains(s.option))
             return fail(u"--"_qs + s.name + u" does not apply to --view "_qs + r.view);
     }
@@ -248,6 +260,8 @@ ReportParseResult parseReportArguments(const QStringList& arguments, const QDate
         return fail(u"--xlsx does not apply to --view "_qs + r.view);
     if (r.xlsx && r.json)
         return fail(u"--xlsx writes a workbook and cannot be combined with --json"_qs);
+    if (r.scheduled && r.realized)
+        return fail(u"--scheduled and --realized name two different rates' flows; give one"_qs);
     if (r.search && r.platform)
         return fail(u"--search looks through every platform and cannot be combined with --platform"_qs);
     return parsed;
@@ -255,12 +269,14 @@ ReportParseResult parseReportArguments(const QStringList& arguments, const QDate
 
 QString reportUsage()
 {
-    return u"usage: corvalt-report --user NAME --view overview|loans|stats|monthly|returns|flows|journal|overdue [options]\n"
+    return u"usage: corvalt-report --user NAME --view overview|loans|stats|monthly|returns|flows|recovery|journal|overdue "
+           "[options]\n"
            "  --user NAME        the ledger (the user's database)\n"
            "  --view VIEW        overview: the open instalments; loans: the loans by platform;\n"
            "                     stats: the statistics per platform; monthly: this year month by month;\n"
            "                     returns: the money-weighted returns per platform; flows: the cash flows\n"
-           "                     behind 实际年化 (every platform's, or one platform's with --platform);\n"
+           "                     behind 保守年化 (every platform's, or one platform's with --platform);\n"
+           "                     recovery: written-off principal and what recoveries brought back of it;\n"
            "                     journal: every change to a platform's 可用余额 and what caused it;\n"
            "                     overdue: the overdue instalments per platform by age (逾期账龄)\n"
            "  --today DATE       today's date, yyyy-mm-dd (default: the real date); monthly: its year;\n"
@@ -268,10 +284,12 @@ QString reportUsage()
            "  --all              overview: every open instalment, not only this month's and overdue\n"
            "  --platform NAME    overview: that platform's instalments; loans: that platform's loans;\n"
            "                     flows: that platform's cash flows; journal: that platform's changes\n"
-           "  --scheduled        flows: the flows behind 预期年化 (every open instalment on its due date)\n"
+           "  --scheduled        flows: the flows behind 预期年化 (every open instalment on its due date,\n"
+           "                     written-off principal at the platform's 预期回收率)\n"
+           "  --realized         flows: the flows behind 已实现年化 (only money that came back)\n"
            "  --search AMOUNT    overview: the instalments whose amount contains AMOUNT\n"
            "  --json             one JSON object instead of a table\n"
-           "  --xlsx FILE        overview, loans, stats, returns, overdue: write the list into its\n"
+           "  --xlsx FILE        overview, loans, stats, returns, overdue, recovery: write the list into its\n"
            "                     spreadsheet template as the workbook FILE instead of printing\n"
            "Exit status: 0 done, 1 the server or the user cannot be reached or FILE cannot be written,\n"
            "2 bad options.\n"_qs;

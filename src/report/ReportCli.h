@@ -20,7 +20,8 @@ struct ReportRequest {
     QString view; // "overview", "loans", "stats", "monthly", "returns", "flows", "journal", "overdue"
     QDate today;
     bool all = false;
-    bool scheduled = false; // flows: the flows of 预期年化 instead of 实际年化
+    bool scheduled = false; // flows: the flows of 预期年化 instead of 保守年化
+    bool realized = false;  // flows: the flows of 已实现年化 instead of 保守年化
     std::optional<QString> platform;
     std::optional<QString> search;
     bool json = false;

@@ -52,7 +52,7 @@ QMenu::item:disabled { color: palette(dark); }
 QMenu::separator { height: 1px; background: palette(dark); margin: 3px 6px; }
 )";
 
-const char* const kViewNames[6] = {"frmGK", "frmJCDA", "frmJC", "frm1GZGL", "frmSYFX", "frmYQZL"};
+const char* const kViewNames[7] = {"frmGK", "frmJCDA", "frmJC", "frm1GZGL", "frmSYFX", "frmYQZL", "frmHSJD"};
 
 QLabel* panel(const QString& name, int width, QWidget* parent)
 {
@@ -119,13 +119,14 @@ void MainWindow::buildMenus()
         const char* name;
         const char16_t* text;
         Artwork::Picture picture;
-    } views[6] = {{"mungk", u"总体概况", Artwork::Picture::Overview},
+    } views[7] = {{"mungk", u"总体概况", Artwork::Picture::Overview},
                   {"munGZGL", u"借出明细", Artwork::Picture::LoanDetails},
                   {"munGsxx", u"每站统计", Artwork::Picture::Statistics},
                   {"myyl", u"每月一览", Artwork::Picture::Monthly},
                   {"munSYFX", u"收益分析", Artwork::Picture::Statistics},
-                  {"munYQZL", u"逾期账龄", Artwork::Picture::Overdue}};
-    for (int i = 0; i < 6; ++i) {
+                  {"munYQZL", u"逾期账龄", Artwork::Picture::Overdue},
+                  {"munHSJD", u"回收进度", Artwork::Picture::Statistics}};
+    for (int i = 0; i < 7; ++i) {
         m_viewActions[i] = addAction(view, QLatin1String(views[i].name), QString::fromUtf16(views[i].text));
         m_viewActions[i]->setIcon(Artwork::picture(views[i].picture));
         const QString viewName = QLatin1String(kViewNames[i]);

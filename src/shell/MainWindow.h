@@ -70,7 +70,7 @@ private:
     QLabel* m_companyPanel = nullptr;
     QLabel* m_operatorPanel = nullptr;
     QLabel* m_datePanel = nullptr;
-    QAction* m_viewActions[6] = {};
+    QAction* m_viewActions[7] = {};
     bool m_ending = false;
     bool m_openingView = false;
 };

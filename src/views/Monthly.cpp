@@ -6,7 +6,7 @@ namespace views::monthly {
 
 QVector<Column> columns()
 {
-    auto share = [](int k, double f) { return k / 204.0 * f; };
+    auto share = [](int k, double f) { return k / 254.0 * f; };
     return {
         {QStringLiteral("序号"), 0},
         {QStringLiteral("月份"), share(35, 0.97)},
@@ -16,6 +16,8 @@ QVector<Column> columns()
         {QStringLiteral("网贷收入"), share(35, 0.98)},
         {QStringLiteral("可用余额"), share(34, 0.98)},
         {QStringLiteral("净收入"), share(25, 0.98)},
+        {QStringLiteral("核销本金"), share(25, 0.98)},
+        {QStringLiteral("回收"), share(25, 0.98)},
     };
 }
 
@@ -38,11 +40,12 @@ Result compute(const Input& input)
     Result result;
     ViewTable& table = result.table;
     table.columns = columns();
-    QVector<CellStyle> styles(NetIncome + 1);
+    QVector<CellStyle> styles(Recovered + 1);
     styles[Name] = {Colour::RoyalBlue, true};
     styles[TotalIncome] = {Colour::Green, true};
     styles[Balance] = {Colour::DarkRed, true};
     styles[NetIncome] = {Colour::Green, true};
+    styles[WrittenOff] = {Colour::DarkRed, false};
     table.kindStyles = {styles};
 
     // A missing row is created with zeros, and the start balance stays as last read.
@@ -57,7 +60,10 @@ Result compute(const Input& input)
         const qint64 balance = balances.value(m);
         table.addRow({QString::number(m), QStringLiteral("%1年%2月").arg(input.year).arg(m), QString::number(total),
                       QString::number(salary), QString::number(other), QString::number(lending),
-                      Money::plain(balance), Money::plain(balance - previousBalance)});
+                      Money::plain(balance), Money::plain(balance - previousBalance),
+                      // Not income: written-off principal is a loss of capital, a recovery gives
+                      // some of it back. Exact, as the balances.
+                      Money::plain(input.writtenOffCents[m]), Money::plain(input.recoveredCents[m])});
         previousBalance = balance;
         result.chart.series.append(
             {QStringLiteral("%1月 %2元").arg(m).arg(total), double(total), QStringLiteral("%1月").arg(m)});

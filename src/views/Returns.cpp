@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 namespace views::returns {
@@ -25,8 +26,21 @@ qint64 outstanding(const Loan& loan)
     return std::max<qint64>(0, loan.lentCents - loan.principalReceivedCents - loan.lostCents);
 }
 
+// What is written off and not recovered yet, times the platform's expected recovery rate
+// (hundredths of a percent), to the cent, halves away from zero.
+qint64 expectedRecovery(const Loan& loan, qint64 rate)
+{
+    const qint64 left = std::max<qint64>(0, loan.lostCents - loan.recoveredCents);
+    return qint64((__int128(left) * rate + 5000) / 10000);
+}
+
 // Money lent after today has not gone out yet: to date, such a loan has no flows.
 bool inFlowsToDate(const Loan& loan, const QDate& today) { return !(loan.lentOn.isValid() && loan.lentOn > today); }
+
+bool inFlows(const Loan& loan, Basis basis, const QDate& today)
+{
+    return basis == Basis::Expected || inFlowsToDate(loan, today);
+}
 
 // The flows of one loan's own rows: what came back, rewards, and for the schedule what is due.
 std::optional<CashFlow> instalmentFlow(const Instalment& row, Basis basis)
@@ -36,18 +50,24 @@ std::optional<CashFlow> instalmentFlow(const Instalment& row, Basis basis)
                         row.loan};
     if (row.state == kReward)
         return CashFlow{row.due, row.amountCents, FlowKind::Reward, row.loan};
-    if (row.state == kOpen && basis == Basis::Scheduled)
+    if (row.state == kOpen && basis == Basis::Expected)
         return CashFlow{row.due, row.amountCents, FlowKind::Due, row.loan};
-    return std::nullopt; // 转: the sale row carries what came back
+    return std::nullopt; // 转: the sale row carries what came back; 核: written off
 }
 
-void addLoanFlows(QVector<CashFlow>& out, const Loan& loan, Basis basis, const QDate& today)
+// The loan's own flows on the basis: the money lent, and today what the basis counts of what
+// is still out. rate: the expected recovery rate of its platform.
+void addLoanFlows(QVector<CashFlow>& out, const Loan& loan, Basis basis, const QDate& today, qint64 rate)
 {
-    if (basis == Basis::ToDate && !inFlowsToDate(loan, today))
+    if (!inFlows(loan, basis, today))
         return;
     out.append({loan.lentOn, -loan.lentCents, FlowKind::Lent, loan.id});
-    if (basis == Basis::ToDate && outstanding(loan) > 0)
+    if (basis == Basis::Conservative && outstanding(loan) > 0)
         out.append({today, outstanding(loan), FlowKind::PrincipalOut, loan.id});
+    if (basis == Basis::Expected) {
+        if (const qint64 expected = expectedRecovery(loan, rate); expected > 0)
+            out.append({today, expected, FlowKind::ExpectedRecovery, loan.id});
+    }
 }
 
 void sortFlows(QVector<CashFlow>& flows)
@@ -59,17 +79,33 @@ void sortFlows(QVector<CashFlow>& flows)
 
 // What one list row adds up.
 struct Sums {
-    qint64 lent = 0, received = 0, principalOut = 0, lost = 0;
-    qint64 rateCents = 0, count = 0;
+    qint64 lent = 0, received = 0, principalOut = 0, lost = 0, recovered = 0;
+    qint64 rateCents = 0, count = 0, countToDate = 0;
     double weightedRate = 0, weight = 0; // rate × amount × days, amount × days
-    QVector<CashFlow> toDate, scheduled;
+    // The conservative flows (the realized ones are those without what is still out) and the
+    // expected ones.
+    QVector<CashFlow> conservative, expected;
 };
 
 QString percent(double fraction) { return NumberText::amount(fraction * 100) + u'%'; }
 
+// The rate's cell: the rate, or why there is none. Money lent on no day before today has no
+// time to earn in: loans all dated after today, or flows that net out on the day they were lent.
+QString rateCell(const xirr::Rate& rate, const Sums& s, Basis basis)
+{
+    if (rate.value)
+        return rateText(rate);
+    const qint64 lent = basis == Basis::Expected ? s.count : s.countToDate;
+    if (s.count > 0 && lent == 0)
+        return QStringLiteral("借出日期在今天之后");
+    if (lent > 0 && rate.reason == xirr::nothingLent())
+        return QStringLiteral("借出未满一天");
+    return rate.reason;
+}
+
 QStringList rowOf(const QString& name, Sums& s)
 {
-    QStringList row(ScheduledValue + 1);
+    QStringList row(ExpectedValue + 1);
     row[Platform] = name;
     row[Lent] = Money::amount(s.lent);
     row[Received] = Money::amount(s.received);
@@ -78,19 +114,55 @@ QStringList rowOf(const QString& name, Sums& s)
     row[MeanRate] = s.count ? NumberText::amount(double(s.rateCents) / 100.0 / double(s.count)) + u'%'
                             : QStringLiteral("0");
     row[WeightedRate] = s.weight > 0 ? percent(s.weightedRate / s.weight / 100.0) : QString();
-    const xirr::Rate actual = rateOf(s.toDate);
-    const xirr::Rate scheduled = rateOf(s.scheduled);
-    row[ActualRate] = rateText(actual);
-    row[ScheduledRate] = rateText(scheduled);
-    row[ActualValue] = rateValueText(actual);
-    row[ScheduledValue] = rateValueText(scheduled);
+    QVector<CashFlow> realized;
+    realized.reserve(s.conservative.size());
+    std::copy_if(s.conservative.cbegin(), s.conservative.cend(), std::back_inserter(realized),
+                 [](const CashFlow& f) { return f.kind != FlowKind::PrincipalOut; });
+    const struct {
+        Basis basis;
+        const QVector<CashFlow>& flows;
+        int text, value;
+    } rates[] = {{Basis::Realized, realized, RealizedRate, RealizedValue},
+                 {Basis::Conservative, s.conservative, ConservativeRate, ConservativeValue},
+                 {Basis::Expected, s.expected, ExpectedRate, ExpectedValue}};
+    for (const auto& r : rates) {
+        const xirr::Rate rate = rateOf(r.flows);
+        row[r.text] = rateCell(rate, s, r.basis);
+        row[r.value] = rateValueText(rate);
+    }
     // The flows are not needed once the rates are known.
-    s.toDate = {};
-    s.scheduled = {};
+    s.conservative = {};
+    s.expected = {};
     return row;
 }
 
+// How the rates count a platform's written-off principal; nothing for a platform without.
+QString noteOf(const QString& name, const Sums& s, const QHash<QString, qint64>& expectedRates)
+{
+    if (s.lost <= 0)
+        return {};
+    const auto rate = expectedRates.constFind(name);
+    if (rate == expectedRates.cend())
+        return QStringLiteral("“%1”的平台已删除，%2 元未收本金计为坏账：保守年化和预期年化都按收不回计算。")
+            .arg(name, Money::amount(s.lost - s.recovered));
+    return QStringLiteral("“%1”已核销本金 %2 元，已回收 %3 元：保守年化把其余按收不回计算，预期年化按预期回收率 %4% 计算。")
+        .arg(name, Money::amount(s.lost), Money::amount(s.recovered), Money::plain(*rate));
+}
+
 } // namespace
+
+QString basisName(Basis basis)
+{
+    switch (basis) {
+    case Basis::Realized:
+        return QStringLiteral("已实现年化");
+    case Basis::Conservative:
+        return QStringLiteral("保守年化");
+    case Basis::Expected:
+        return QStringLiteral("预期年化");
+    }
+    return {};
+}
 
 QString kindText(FlowKind kind)
 {
@@ -107,6 +179,10 @@ QString kindText(FlowKind kind)
         return QStringLiteral("待收本金");
     case FlowKind::Due:
         return QStringLiteral("待收");
+    case FlowKind::Recovery:
+        return QStringLiteral("回收");
+    case FlowKind::ExpectedRecovery:
+        return QStringLiteral("预期回收");
     }
     return {};
 }
@@ -118,15 +194,20 @@ QVector<CashFlow> flows(const Input& input, Basis basis, const std::optional<QSt
     for (const Loan& loan : input.loans) {
         if (platform && loan.platform != *platform)
             continue;
+        if (!inFlows(loan, basis, input.today))
+            continue;
         loans.insert(loan.id, &loan);
-        addLoanFlows(out, loan, basis, input.today);
+        addLoanFlows(out, loan, basis, input.today, input.expectedRecovery.value(loan.platform));
     }
     for (const Instalment& row : input.instalments) {
-        const auto loan = loans.constFind(row.loan);
-        if (loan == loans.cend() || (basis == Basis::ToDate && !inFlowsToDate(**loan, input.today)))
+        if (!loans.contains(row.loan))
             continue;
         if (const auto flow = instalmentFlow(row, basis))
             out.append(*flow);
+    }
+    for (const RecoveryShare& share : input.recoveries) {
+        if (loans.contains(share.loan))
+            out.append({share.date, share.cents, FlowKind::Recovery, share.loan});
     }
     sortFlows(out);
     return out;
@@ -144,14 +225,22 @@ xirr::Rate rateOf(const QVector<CashFlow>& flows)
 QVector<Column> columns()
 {
     return {
-        {QStringLiteral("平台名称"), 0.14}, {QStringLiteral("借出总额"), 0.13}, {QStringLiteral("已收回"), 0.13},
-        {QStringLiteral("待收本金"), 0.13}, {QStringLiteral("平均年化"), 0.11}, {QStringLiteral("加权年化"), 0.11},
-        {QStringLiteral("实际年化"), 0.11}, {QStringLiteral("预期年化"), 0.12}, {QStringLiteral("实际年化值"), 0},
-        {QStringLiteral("预期年化值"), 0},
+        {QStringLiteral("平台名称"), 0.12},
+        {QStringLiteral("借出总额"), 0.11},
+        {QStringLiteral("已收回"), 0.11},
+        {QStringLiteral("待收本金"), 0.11},
+        {QStringLiteral("平均年化"), 0.09},
+        {QStringLiteral("加权年化"), 0.09},
+        {basisName(Basis::Realized), 0.11},
+        {basisName(Basis::Conservative), 0.11},
+        {basisName(Basis::Expected), 0.12},
+        {basisName(Basis::Realized) + u'值', 0},
+        {basisName(Basis::Conservative) + u'值', 0},
+        {basisName(Basis::Expected) + u'值', 0},
     };
 }
 
-QString rateText(const xirr::Rate& rate) { return rate.value ? percent(*rate.value) : QString(); }
+QString rateText(const xirr::Rate& rate) { return rate.value ? percent(*rate.value) : rate.reason; }
 
 QString rateValueText(const xirr::Rate& rate)
 {
@@ -163,21 +252,22 @@ Result compute(const Input& input)
     Result result;
     ViewTable& table = result.table;
     table.columns = columns();
-    QVector<CellStyle> totals(ScheduledValue + 1);
-    for (int c = Platform; c <= ScheduledRate; ++c)
+    QVector<CellStyle> totals(ExpectedValue + 1);
+    for (int c = Platform; c <= ExpectedRate; ++c)
         totals[c] = {Colour::Red, true};
-    QVector<CellStyle> platform(ScheduledValue + 1);
+    QVector<CellStyle> platform(ExpectedValue + 1);
     platform[Platform] = {Colour::RoyalBlue, false};
     platform[PrincipalOut] = {Colour::DarkRed, true};
-    platform[ActualRate] = {Colour::Green, true};
+    platform[ConservativeRate] = {Colour::Green, true};
     table.kindStyles = {totals, platform};
 
-    // One pass over the loans and one over their rows, each adding to its platform and the totals.
+    // One pass over the loans, one over their rows and one over the recoveries, each adding to
+    // its platform and the totals.
     QStringList names;
     QHash<QString, int> rowOfName;
     QVector<Sums> sums;
     QHash<int, int> platformOfLoan;
-    QSet<int> afterToday; // loans lent after today: no flows to date
+    QSet<int> afterToday; // loans lent after today: no realized or conservative flows
     Sums all;
     for (const Loan& loan : input.loans) {
         auto found = rowOfName.constFind(loan.platform);
@@ -187,38 +277,52 @@ Result compute(const Input& input)
             sums.append(Sums{});
         }
         platformOfLoan.insert(loan.id, *found);
-        if (!inFlowsToDate(loan, input.today))
+        const bool toDate = inFlowsToDate(loan, input.today);
+        if (!toDate)
             afterToday.insert(loan.id);
+        const qint64 rate = input.expectedRecovery.value(loan.platform);
         const qint64 days = loan.lentOn.isValid() && loan.dueOn.isValid() ? loan.lentOn.daysTo(loan.dueOn) : 0;
         for (Sums* s : {&sums[*found], &all}) {
             s->lent += loan.lentCents;
             s->principalOut += outstanding(loan);
             s->lost += loan.lostCents;
+            s->recovered += loan.recoveredCents;
             s->rateCents += loan.rateCents;
             s->count += 1;
+            s->countToDate += toDate ? 1 : 0;
             if (days > 0 && loan.lentCents > 0) {
                 const double weight = double(loan.lentCents) * double(days);
                 s->weight += weight;
                 s->weightedRate += weight * double(loan.rateCents) / 100.0;
             }
-            addLoanFlows(s->toDate, loan, Basis::ToDate, input.today);
-            addLoanFlows(s->scheduled, loan, Basis::Scheduled, input.today);
+            addLoanFlows(s->conservative, loan, Basis::Conservative, input.today, rate);
+            addLoanFlows(s->expected, loan, Basis::Expected, input.today, rate);
         }
     }
+    // What came back counts in every basis; 已收回 is all of it.
+    auto addBack = [&](int loan, const std::optional<CashFlow>& toDate, const std::optional<CashFlow>& expected) {
+        for (Sums* s : {&sums[loan], &all}) {
+            if (toDate) {
+                s->received += toDate->cents;
+                s->conservative.append(*toDate);
+            }
+            if (expected)
+                s->expected.append(*expected);
+        }
+    };
     for (const Instalment& row : input.instalments) {
         const auto loan = platformOfLoan.constFind(row.loan);
         if (loan == platformOfLoan.cend())
             continue;
-        const auto toDate = afterToday.contains(row.loan) ? std::nullopt : instalmentFlow(row, Basis::ToDate);
-        const auto scheduled = instalmentFlow(row, Basis::Scheduled);
-        for (Sums* s : {&sums[*loan], &all}) {
-            if (toDate) {
-                s->received += toDate->cents;
-                s->toDate.append(*toDate);
-            }
-            if (scheduled)
-                s->scheduled.append(*scheduled);
-        }
+        addBack(*loan, afterToday.contains(row.loan) ? std::nullopt : instalmentFlow(row, Basis::Conservative),
+                instalmentFlow(row, Basis::Expected));
+    }
+    for (const RecoveryShare& share : input.recoveries) {
+        const auto loan = platformOfLoan.constFind(share.loan);
+        if (loan == platformOfLoan.cend())
+            continue;
+        const CashFlow flow{share.date, share.cents, FlowKind::Recovery, share.loan};
+        addBack(*loan, afterToday.contains(share.loan) ? std::nullopt : std::optional(flow), flow);
     }
 
     // The chart compares the platforms with the most principal out.
@@ -231,22 +335,22 @@ Result compute(const Input& input)
 
     table.addRow(rowOf(QStringLiteral("合  计"), all), TotalsRow);
     for (int i = 0; i < names.size(); ++i) {
-        if (sums[i].lost > 0)
-            result.notes << QStringLiteral("“%1”的平台已删除，%2 元未收本金计为坏账：实际年化和预期年化都按收不回计算。")
-                                .arg(names[i], Money::amount(sums[i].lost));
+        const QString note = noteOf(names[i], sums[i], input.expectedRecovery);
+        if (!note.isEmpty())
+            result.notes << note;
         table.addRow(rowOf(names[i], sums[i]), PlatformRow);
     }
 
     BarChart& chart = result.chart;
-    chart.label = QStringLiteral("待收本金最多的平台：实际年化与加权年化");
+    chart.label = QStringLiteral("待收本金最多的平台：保守年化与加权年化");
     chart.unit = QStringLiteral("%");
-    chart.series = {{QStringLiteral("实际年化"), 0, {}}, {QStringLiteral("加权年化"), 0, {}}};
+    chart.series = {{basisName(Basis::Conservative), 0, {}}, {QStringLiteral("加权年化"), 0, {}}};
     chart.values.resize(2);
     for (int k = 0; k < std::min<int>(ChartPlatforms, int(order.size())); ++k) {
         const QStringList& row = table.rows.at(order[k] + 1);
         chart.categories << row[Platform];
         // A platform without a rate shows no bar.
-        chart.values[0] << NumberText::leadingNumber(row[ActualRate]);
+        chart.values[0] << NumberText::leadingNumber(row[ConservativeRate]);
         chart.values[1] << NumberText::leadingNumber(row[WeightedRate]);
     }
     return result;

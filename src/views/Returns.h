@@ -5,19 +5,20 @@
 #include "views/Xirr.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QVector>
 
 #include <optional>
 
 // What each platform really earned (收益分析): the money-weighted return of its cash flows as
-// a spreadsheet's XIRR computes it, to date and as scheduled, beside the mean and the
+// a spreadsheet's XIRR computes it, on three bases (see Basis), beside the mean and the
 // amount-and-time weighted nominal rates. A totals row over every loan comes first.
 namespace views::returns {
 
 enum ListColumn {
-    Platform, Lent, Received, PrincipalOut, MeanRate, WeightedRate, ActualRate, ScheduledRate, ActualValue,
-    ScheduledValue
+    Platform, Lent, Received, PrincipalOut, MeanRate, WeightedRate, RealizedRate, ConservativeRate, ExpectedRate,
+    RealizedValue, ConservativeValue, ExpectedValue
 };
 
 struct Loan {
@@ -28,7 +29,9 @@ struct Loan {
     qint64 principalReceivedCents = 0;
     qint64 rateCents = 0; // 利率 in hundredths of a percent
     QDate dueOn;          // 到期日期
-    qint64 lostCents = 0; // 坏账本金: principal lost with its platform, which never comes back
+    // 坏账本金: principal written off, or lost with a deleted platform; never due again.
+    qint64 lostCents = 0;
+    qint64 recoveredCents = 0; // 已回收: what recoveries brought back of lostCents
 };
 
 // One dsmx row: an instalment, a reward or a transfer row.
@@ -36,23 +39,39 @@ struct Instalment {
     int loan = 0; // jgid
     QDate due;
     qint64 amountCents = 0; // 待收
-    QString state;          // 是否还款: 是, 否, 奖 or 转
+    QString state;          // 是否还款: 是, 否, 奖 (转, 提 and 核 bring nothing)
     QString period;         // 期号; "0/0" for the row of a claim sold
+};
+
+// A loan's share of a recovery (hsmx), on the recovery's day (hsjl.日期).
+struct RecoveryShare {
+    int loan = 0;
+    QDate date;
+    qint64 cents = 0;
 };
 
 struct Input {
     QVector<Loan> loans;             // in JLID order
     QVector<Instalment> instalments;
+    QVector<RecoveryShare> recoveries;
+    // ptsz.预期回收率 by platform name, in hundredths of a percent. A name missing here is a
+    // deleted platform's: nothing of its written-off principal is expected back.
+    QHash<QString, qint64> expectedRecovery;
     QDate today;
 };
 
-// To date (实际年化) values what is still out at par today; as scheduled (预期年化) counts every
-// open instalment on its due date instead. Principal lost with its platform (坏账本金) comes back
-// in neither: it is neither out at par nor due. A loan dated after today is not in the rate to
-// date at all (its money has not gone out yet); it is in the scheduled one.
-enum class Basis { ToDate, Scheduled };
+// Every basis counts money lent, what came back (instalments received, rewards, claims sold,
+// recoveries) on its day, and nothing for written-off principal beyond what it says:
+//  - Realized (已实现年化): nothing more; what is still out counts for nothing.
+//  - Conservative (保守年化): what is still out and not written off at par today.
+//  - Expected (预期年化): every open instalment on its due date, and of what is written off and
+//    not recovered (坏账本金 − 已回收) the platform's expected recovery rate, today.
+// A loan dated after today is in neither realized nor conservative (its money has not gone
+// out yet); it is in the expected one.
+enum class Basis { Realized, Conservative, Expected };
+QString basisName(Basis basis); // the column's header: 已实现年化, 保守年化, 预期年化
 
-enum class FlowKind { Lent, Repaid, Reward, Transfer, PrincipalOut, Due };
+enum class FlowKind { Lent, Repaid, Reward, Transfer, PrincipalOut, Due, Recovery, ExpectedRecovery };
 QString kindText(FlowKind kind);
 
 struct CashFlow {
@@ -71,12 +90,12 @@ xirr::Rate rateOf(const QVector<CashFlow>& flows);
 struct Result {
     ViewTable table;
     BarChart chart;
-    // Why a platform's rates count principal as lost, one line per such platform.
+    // How a platform's rates count its written-off or lost principal, one line per such platform.
     QStringList notes;
 };
 
 QVector<Column> columns();
-// "12.34%", or "" for no rate.
+// "12.34%", or why there is no rate.
 QString rateText(const xirr::Rate& rate);
 // The unrounded rate as a plain decimal fraction, or "" for no rate.
 QString rateValueText(const xirr::Rate& rate);

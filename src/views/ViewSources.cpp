@@ -3,6 +3,7 @@
 #include "base/NumberText.h"
 #include "db/Conn.h"
 #include "db/DbError.h"
+#include "failure/PlatformStatus.h"
 #include "base/Money.h"
 
 #include <QVariant>
@@ -203,24 +204,61 @@ returns::Input readReturns(const QDate& today)
     };
     auto money = [](const QVariant& v) { return Money::cents(cellText(v)); };
     conn::ScopedConnection connection;
-    odbc::Result loans = run(QStringLiteral("select JLID, 平台名称, 借出日期, 借出金额, 已收本金, 利率, 到期日期, 坏账本金 "
-                                            "from jcxq order by JLID"));
+    odbc::Result loans = run(QStringLiteral("select JLID, 平台名称, 借出日期, 借出金额, 已收本金, 利率, 到期日期, 坏账本金, "
+                                            "已回收 from jcxq order by JLID"));
     input.loans.reserve(loans.rows.size());
     for (QVector<QVariant>& row : loans.rows) {
         input.loans.append({row.value(0).toInt(), cellText(row.value(1)), date(row.value(2)), money(row.value(3)),
-                            money(row.value(4)), money(row.value(5)), date(row.value(6)), money(row.value(7))});
+                            money(row.value(4)), money(row.value(5)), date(row.value(6)), money(row.value(7)),
+                            money(row.value(8))});
         row = {};
     }
-    // Rows sold or closed by an early repayment never bring money.
+    // Rows sold, closed by an early repayment or written off never bring money.
     odbc::Result rows = run(QStringLiteral("select jgid, 到期时间, 待收, 是否还款, 期号 from dsmx "
-                                           "where 是否还款 not in (?, ?) order by gjid"),
-                            {QStringLiteral("转"), QStringLiteral("提")});
+                                           "where 是否还款 not in (?, ?, ?) order by gjid"),
+                            {QStringLiteral("转"), QStringLiteral("提"), QStringLiteral("核")});
     input.instalments.reserve(rows.rows.size());
     for (QVector<QVariant>& row : rows.rows) {
         input.instalments.append({row.value(0).toInt(), date(row.value(1)), money(row.value(2)),
                                   cellText(row.value(3)), cellText(row.value(4))});
         row = {};
     }
+    // Each loan's share of each recovery, on the recovery's day.
+    const odbc::Result shares = run(QStringLiteral("select m.jgid, h.日期, m.金额 from hsmx m join hsjl h on h.hsid=m.hsid "
+                                                   "order by h.日期, m.hmid"));
+    for (const auto& row : shares.rows)
+        input.recoveries.append({row.value(0).toInt(), date(row.value(1)), money(row.value(2))});
+    for (const auto& row : run(QStringLiteral("select 平台名称, 预期回收率 from ptsz")).rows)
+        input.expectedRecovery.insert(cellText(row.value(0)), money(row.value(1)));
+    return input;
+}
+
+recovery::Input readRecovery()
+{
+    recovery::Input input;
+    conn::ScopedConnection connection;
+    // Names byte for byte, as the returns group them; the server adds up the loans.
+    const odbc::Result sums = run(QStringLiteral(
+        "select min(平台名称), sum(坏账本金), sum(已回收) from jcxq where 坏账本金<>0 or 已回收<>0 "
+        "group by cast(平台名称 as binary) order by min(JLID)"));
+    for (const auto& row : sums.rows)
+        input.loans.append({cellText(row.value(0)), Money::cents(cellText(row.value(1))),
+                            Money::cents(cellText(row.value(2)))});
+    // A recovery reaches a platform through its loans' shares: they follow a renamed platform.
+    const odbc::Result payouts = run(QStringLiteral(
+        "select min(j.平台名称), h.hsid, h.日期, sum(m.金额) from hsmx m join hsjl h on h.hsid=m.hsid "
+        "join jcxq j on j.JLID=m.jgid group by cast(j.平台名称 as binary), h.hsid, h.日期"));
+    for (const auto& row : payouts.rows) {
+        const QVariant day = row.value(2);
+        input.payouts.append({cellText(row.value(0)), row.value(1).toInt(),
+                              day.typeId() == QMetaType::QDate ? day.toDate() : NumberText::parseDate(cellText(day)),
+                              Money::cents(cellText(row.value(3)))});
+    }
+    for (const QString& name : readPlatformNames())
+        input.statuses.insert(name, PlatformStatus::normal());
+    const QMap<QString, PlatformStatus::Current> statuses = PlatformStatus::currentStatuses();
+    for (auto it = statuses.cbegin(); it != statuses.cend(); ++it)
+        input.statuses.insert(it.key(), it->status);
     return input;
 }
 
@@ -261,6 +299,22 @@ monthly::Input readMonthly(int year, qint64 previousStartBalance, MissingYearRow
         const int m = row.value(0).toInt();
         if (m >= 1 && m <= 12)
             input.lendingCents[m] = Money::cents(cellText(row.value(1)));
+    }
+    // Write-offs undone since count in no month.
+    const auto writtenOff = run(QStringLiteral("select month(日期), sum(本金) from hxjl where 撤销日期 is null and year(日期)=? "
+                                               "group by month(日期)"),
+                                {year});
+    for (const auto& row : writtenOff.rows) {
+        const int m = row.value(0).toInt();
+        if (m >= 1 && m <= 12)
+            input.writtenOffCents[m] = Money::cents(cellText(row.value(1)));
+    }
+    const auto recovered = run(QStringLiteral("select month(日期), sum(金额) from hsjl where year(日期)=? group by month(日期)"),
+                               {year});
+    for (const auto& row : recovered.rows) {
+        const int m = row.value(0).toInt();
+        if (m >= 1 && m <= 12)
+            input.recoveredCents[m] = Money::cents(cellText(row.value(1)));
     }
     const auto income = run(QStringLiteral("select month(时间), 类别, sum(金额) from srtj where year(时间)=? "
                                            "group by month(时间), 类别"),

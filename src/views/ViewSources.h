@@ -4,6 +4,7 @@
 #include "views/Monthly.h"
 #include "views/Overdue.h"
 #include "views/Overview.h"
+#include "views/RecoveryProgress.h"
 #include "views/Returns.h"
 #include "views/Statistics.h"
 
@@ -45,11 +46,15 @@ TextGrid readJournal(const std::optional<QString>& platform);
 // The loans and balances behind the statistics of platforms (the list's platform rows).
 statistics::Input readStatistics(const QStringList& platforms);
 
-// The loans and every dsmx row of a loan but the sold ("转") instalments, for the returns.
+// The loans, their dsmx rows that bring money or are due, the recoveries' shares and each
+// platform's expected recovery rate, for the returns.
 returns::Input readReturns(const QDate& today);
 
 // The open instalments due before today, summed per platform name and due date.
 overdue::Input readOverdue(const QDate& today);
+// Each platform name's written-off principal and recoveries, and the platforms' statuses, for
+// 回收进度.
+recovery::Input readRecovery();
 
 // What readMonthly does when the year has no kyye row.
 enum class MissingYearRow {

@@ -154,6 +154,8 @@ std::optional<double> bracketed(const QVector<Point>& points)
 
 } // namespace
 
+QString nothingLent() { return QStringLiteral("没有借出"); }
+
 Rate solve(const QVector<Flow>& flows)
 {
     // Same-day flows summed, in date order (by day number: a ledger has hundreds of thousands).
@@ -176,7 +178,7 @@ Rate solve(const QVector<Flow>& flows)
         points.append({double(day - days.first().first) / 365.0, sum});
     }
     if (!out)
-        return {std::nullopt, QStringLiteral("没有借出")};
+        return {std::nullopt, nothingLent()};
     if (!back)
         return {-1.0, {}};
     if (auto r = newton(points))

@@ -21,6 +21,9 @@ struct Rate {
     QString reason;              // why there is no rate, when there is none
 };
 
+// The reason given when no money went out (the flows of each day summed).
+QString nothingLent();
+
 // Accurate to 1e-9. Money out with nothing back gives -1; no money out, or flows without a
 // root in (-1, 1000), give no rate and a short reason.
 Rate solve(const QVector<Flow>& flows);

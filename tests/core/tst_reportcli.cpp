@@ -30,8 +30,12 @@ private slots:
                                                  u"人人贷"_qs, u"--scheduled"_qs},
                                                 Today);
         QCOMPARE(flows.error, QString());
-        QVERIFY(flows.request.scheduled);
-        for (const QString& view : {u"overview"_qs, u"loans"_qs, u"stats"_qs, u"returns"_qs}) {
+        QVERIFY(flows.request.scheduled && !flows.request.realized);
+        const auto realized = parseReportArguments(
+            {u"--user"_qs, u"bob"_qs, u"--view"_qs, u"flows"_qs, u"--realized"_qs}, Today);
+        QCOMPARE(realized.error, QString());
+        QVERIFY(realized.request.realized && !realized.request.scheduled);
+        for (const QString& view : {u"overview"_qs, u"loans"_qs, u"stats"_qs, u"returns"_qs, u"recovery"_qs}) {
             const auto workbook = parseReportArguments(
                 {u"--user"_qs, u"bob"_qs, u"--view"_qs, view, u"--xlsx"_qs, u"/tmp/列表.xlsx"_qs}, Today);
             QCOMPARE(workbook.error, QString());
@@ -69,6 +73,12 @@ private slots:
         QTest::addRow("scheduled on returns")
             << QStringList{u"--user"_qs, u"bob"_qs, u"--view"_qs, u"returns"_qs, u"--scheduled"_qs}
             << u"--scheduled does not apply to --view returns"_qs;
+        QTest::addRow("realized and scheduled")
+            << QStringList{u"--user"_qs, u"bob"_qs, u"--view"_qs, u"flows"_qs, u"--realized"_qs, u"--scheduled"_qs}
+            << u"--scheduled and --realized name two different rates' flows"_qs;
+        QTest::addRow("realized on recovery")
+            << QStringList{u"--user"_qs, u"bob"_qs, u"--view"_qs, u"recovery"_qs, u"--realized"_qs}
+            << u"--realized does not apply to --view recovery"_qs;
         QTest::addRow("platform on returns")
             << QStringList{u"--user"_qs, u"bob"_qs, u"--view"_qs, u"returns"_qs, u"--platform"_qs, u"x"_qs}
             << u"--platform does not apply to --view returns"_qs;

@@ -70,6 +70,35 @@ Input ledger()
     return in;
 }
 
+// A platform that failed: loan 1 paid one month's interest, was written off (坏账本金 10000.00)
+// and got 3000.00 back in two recoveries; loan 2 is still open. 甲 expects 40 % back. On 乙,
+// loan 3 was written off whole before anything came; loan 4 on 丙 is lent after today, loan 5
+// on 丁 today.
+Input failedLedger()
+{
+    Input in;
+    in.today = QDate(2022, 1, 1);
+    in.loans = {
+        loan(1, u"甲"_qs, QDate(2021, 1, 1), 1000000, 0, 1200, QDate(2022, 1, 1)),
+        loan(2, u"甲"_qs, QDate(2021, 3, 1), 500000, 0, 1000, QDate(2022, 3, 1)),
+        loan(3, u"乙"_qs, QDate(2021, 5, 1), 200000, 0, 900, QDate(2021, 11, 1)),
+        loan(4, u"丙"_qs, QDate(2022, 2, 1), 100000, 0, 900, QDate(2022, 8, 1)),
+        loan(5, u"丁"_qs, QDate(2022, 1, 1), 100000, 0, 900, QDate(2022, 7, 1)),
+    };
+    in.loans[0].lostCents = 1000000;
+    in.loans[0].recoveredCents = 300000;
+    in.loans[2].lostCents = 200000;
+    in.instalments = {
+        {1, QDate(2021, 2, 1), 10000, u"是"_qs, u"1/12"_qs},
+        {2, QDate(2022, 3, 1), 510000, u"否"_qs, u"1/1"_qs},
+        {4, QDate(2022, 8, 1), 104500, u"否"_qs, u"1/1"_qs},
+        {5, QDate(2022, 7, 1), 104500, u"否"_qs, u"1/1"_qs},
+    };
+    in.recoveries = {{1, QDate(2021, 6, 1), 100000}, {1, QDate(2021, 9, 1), 200000}};
+    in.expectedRecovery = {{u"甲"_qs, 4000}, {u"乙"_qs, 0}, {u"丙"_qs, 0}, {u"丁"_qs, 0}};
+    return in;
+}
+
 } // namespace
 
 class TestReturns : public QObject {
@@ -147,26 +176,26 @@ private slots:
         QTest::addColumn<QStringList>("expected");
 
         QTest::addRow("to date, one platform")
-            << int(Basis::ToDate) << u"人人贷"_qs
+            << int(Basis::Conservative) << u"人人贷"_qs
             << QStringList{u"2021-01-01 -1200000 借出 1"_qs, u"2021-01-01 5000 奖励 1"_qs,
                            u"2021-03-01 -500000 借出 2"_qs,  u"2021-07-01 660000 回款 1"_qs,
                            u"2021-09-01 10000 回款 2"_qs,    u"2021-10-15 495000 转让 2"_qs,
                            u"2022-01-01 600000 待收本金 1"_qs};
         QTest::addRow("as scheduled, one platform")
-            << int(Basis::Scheduled) << u"人人贷"_qs
+            << int(Basis::Expected) << u"人人贷"_qs
             << QStringList{u"2021-01-01 -1200000 借出 1"_qs, u"2021-01-01 5000 奖励 1"_qs,
                            u"2021-03-01 -500000 借出 2"_qs,  u"2021-07-01 660000 回款 1"_qs,
                            u"2021-09-01 10000 回款 2"_qs,    u"2021-10-15 495000 转让 2"_qs,
                            u"2022-02-01 660000 待收 1"_qs};
         // An overdue open instalment still counts on its due date.
         QTest::addRow("as scheduled, overdue")
-            << int(Basis::Scheduled) << u"拍拍贷"_qs
+            << int(Basis::Expected) << u"拍拍贷"_qs
             << QStringList{u"2021-06-01 -100000 借出 3"_qs, u"2021-12-01 104500 待收 3"_qs};
         QTest::addRow("a loan without its rows")
-            << int(Basis::ToDate) << u"已删平台"_qs
+            << int(Basis::Conservative) << u"已删平台"_qs
             << QStringList{u"2021-02-01 -300000 借出 4"_qs, u"2022-01-01 200000 待收本金 4"_qs};
         QTest::addRow("every platform, to date")
-            << int(Basis::ToDate) << QString()
+            << int(Basis::Conservative) << QString()
             << QStringList{u"2021-01-01 -1200000 借出 1"_qs, u"2021-01-01 5000 奖励 1"_qs,
                            u"2021-02-01 -300000 借出 4"_qs,  u"2021-03-01 -500000 借出 2"_qs,
                            u"2021-06-01 -100000 借出 3"_qs,  u"2021-07-01 660000 回款 1"_qs,
@@ -205,19 +234,21 @@ private slots:
         QCOMPARE(t.rows[1][WeightedRate], QString::number(weighted, 'f', 2) + u'%');
         for (int r = 0; r < t.rowCount(); ++r) {
             const auto platform = r == 0 ? std::nullopt : std::optional(t.rows[r][Platform]);
-            for (auto [basis, text, value] : {std::tuple{Basis::ToDate, ActualRate, ActualValue},
-                                              std::tuple{Basis::Scheduled, ScheduledRate, ScheduledValue}}) {
+            for (auto [basis, text, value] : {std::tuple{Basis::Realized, RealizedRate, RealizedValue},
+                                              std::tuple{Basis::Conservative, ConservativeRate, ConservativeValue},
+                                              std::tuple{Basis::Expected, ExpectedRate, ExpectedValue}}) {
                 const xirr::Rate rate = rateOf(flows(in, basis, platform));
                 QVERIFY(rate.value);
                 QVERIFY(std::abs(t.rows[r][value].toDouble() - *rate.value) < 1e-12);
                 QCOMPARE(t.rows[r][text], NumberText::amount(*rate.value * 100) + u'%');
             }
         }
-        QVERIFY(t.columns[ActualValue].hidden() && t.columns[ScheduledValue].hidden());
+        QVERIFY(t.columns[RealizedValue].hidden() && t.columns[ConservativeValue].hidden()
+                && t.columns[ExpectedValue].hidden());
         // The chart: the platforms by principal out, the two rates in percent.
         QCOMPARE(result.chart.categories, (QStringList{u"人人贷"_qs, u"已删平台"_qs, u"拍拍贷"_qs}));
         QCOMPARE(result.chart.values.size(), 2);
-        QCOMPARE(result.chart.values[0][0], t.rows[1][ActualRate].chopped(1).toDouble());
+        QCOMPARE(result.chart.values[0][0], t.rows[1][ConservativeRate].chopped(1).toDouble());
     }
 
     // Money lent after today has not gone out: the rate to date leaves such a loan out (its
@@ -231,18 +262,19 @@ private slots:
         in.instalments.append({5, QDate(2022, 3, 1), 1000, u"奖"_qs, u"0/0"_qs});
         in.instalments.append({5, QDate(2022, 9, 1), 212000, u"否"_qs, u"1/1"_qs});
         const auto platform = std::optional(u"拍拍贷"_qs);
-        QCOMPARE(flowTexts(flows(in, Basis::ToDate, platform)), flowTexts(flows(before, Basis::ToDate, platform)));
-        QCOMPARE(flowTexts(flows(in, Basis::Scheduled, platform)),
+        QCOMPARE(flowTexts(flows(in, Basis::Conservative, platform)), flowTexts(flows(before, Basis::Conservative, platform)));
+        QCOMPARE(flowTexts(flows(in, Basis::Expected, platform)),
                  (QStringList{u"2021-06-01 -100000 借出 3"_qs, u"2021-12-01 104500 待收 3"_qs,
                               u"2022-03-01 -200000 借出 5"_qs, u"2022-03-01 1000 奖励 5"_qs,
                               u"2022-09-01 212000 待收 5"_qs}));
         const Result withLater = compute(in);
-        QCOMPARE(withLater.table.rows[2][ActualRate], compute(before).table.rows[2][ActualRate]);
+        QCOMPARE(withLater.table.rows[2][ConservativeRate], compute(before).table.rows[2][ConservativeRate]);
+        QCOMPARE(withLater.table.rows[2][RealizedRate], compute(before).table.rows[2][RealizedRate]);
         QCOMPARE(withLater.table.rows[2][Received], compute(before).table.rows[2][Received]);
 
         in = before;
         in.loans[3].lostCents = 200000; // 已删平台: its open 2000.00 is lost
-        QCOMPARE(flowTexts(flows(in, Basis::ToDate, std::optional(u"已删平台"_qs))),
+        QCOMPARE(flowTexts(flows(in, Basis::Conservative, std::optional(u"已删平台"_qs))),
                  QStringList{u"2021-02-01 -300000 借出 4"_qs});
         const Result lost = compute(in);
         QCOMPARE(lost.table.rows[3][PrincipalOut], u"0.00"_qs);
@@ -251,14 +283,85 @@ private slots:
         QVERIFY(compute(before).notes.isEmpty());
     }
 
+    // Recoveries come back on their days in every basis; what is written off and not recovered
+    // counts for nothing (realized, conservative) or at the expected rate today (expected).
+    void writtenOffFlows_data()
+    {
+        QTest::addColumn<int>("basis");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList realized{u"2021-01-01 -1000000 借出 1"_qs, u"2021-02-01 10000 回款 1"_qs,
+                                   u"2021-03-01 -500000 借出 2"_qs, u"2021-06-01 100000 回收 1"_qs,
+                                   u"2021-09-01 200000 回收 1"_qs};
+        QTest::addRow("realized") << int(Basis::Realized) << realized;
+        QTest::addRow("conservative") << int(Basis::Conservative)
+                                      << realized + QStringList{u"2022-01-01 500000 待收本金 2"_qs};
+        QTest::addRow("expected") << int(Basis::Expected)
+                                  << realized
+                                         + QStringList{u"2022-01-01 280000 预期回收 1"_qs, u"2022-03-01 510000 待收 2"_qs};
+    }
+    void writtenOffFlows()
+    {
+        QFETCH(int, basis);
+        QFETCH(QStringList, expected);
+        QCOMPARE(flowTexts(flows(failedLedger(), Basis(basis), u"甲"_qs)), expected);
+    }
+
+    // The list: 已收回 holds the recoveries; a platform that lost everything shows -100.00 % on
+    // every basis; where no rate exists the cell says why; the notes say how each platform's
+    // write-offs count.
+    void writtenOffList()
+    {
+        const Input in = failedLedger();
+        const Result result = compute(in);
+        const ViewTable& t = result.table;
+        QCOMPARE(t.rows[1][Platform], u"甲"_qs);
+        QCOMPARE(t.rows[1].mid(Lent, 3), (QStringList{u"15000.00"_qs, u"3100.00"_qs, u"5000.00"_qs}));
+        for (int r : {0, 1}) {
+            const auto platform = r == 0 ? std::nullopt : std::optional(t.rows[r][Platform]);
+            for (auto [basis, value] : {std::pair{Basis::Realized, RealizedValue},
+                                        std::pair{Basis::Conservative, ConservativeValue},
+                                        std::pair{Basis::Expected, ExpectedValue}}) {
+                const xirr::Rate rate = rateOf(flows(in, basis, platform));
+                QVERIFY(rate.value && *rate.value > -1 && *rate.value < 0);
+                QCOMPARE(t.rows[r][value], rateValueText(rate));
+            }
+        }
+        QCOMPARE(t.rows[2].mid(RealizedRate), (QStringList{u"-100.00%"_qs, u"-100.00%"_qs, u"-100.00%"_qs,
+                                                           u"-1"_qs, u"-1"_qs, u"-1"_qs}));
+        QCOMPARE(t.rows[3][Platform], u"丙"_qs);
+        QCOMPARE(t.rows[3].mid(RealizedRate, 2), (QStringList{u"借出日期在今天之后"_qs, u"借出日期在今天之后"_qs}));
+        QVERIFY(t.rows[3][ExpectedValue].toDouble() > 0);
+        // Lent today: nothing came back yet, and at par it has had no time to earn.
+        QCOMPARE(t.rows[4].mid(RealizedRate, 2), (QStringList{u"-100.00%"_qs, u"借出未满一天"_qs}));
+        QVERIFY(t.rows[4][ExpectedValue].toDouble() > 0);
+        QCOMPARE(result.notes.size(), 2);
+        QVERIFY(result.notes[0].contains(u"10000.00"_qs) && result.notes[0].contains(u"3000.00"_qs)
+                && result.notes[0].contains(u"40%"_qs));
+        QVERIFY(result.notes[1].startsWith(u"“乙”"_qs));
+
+        // Deleted: no rate to expect anything back; the note says so.
+        Input deleted = in;
+        deleted.expectedRecovery.remove(u"乙"_qs);
+        QVERIFY(compute(deleted).notes[1].contains(u"已删除"_qs));
+        // Without recoveries, and with nothing expected, the expected basis is the schedule alone.
+        Input none = in;
+        none.recoveries.clear();
+        none.loans[0].recoveredCents = 0;
+        none.expectedRecovery[u"甲"_qs] = 0;
+        const QStringList expected = flowTexts(flows(none, Basis::Expected, u"甲"_qs));
+        QCOMPARE(expected.filter(u"回收"_qs), QStringList());
+    }
+
     void emptyLedger()
     {
         Input in;
         in.today = QDate(2022, 1, 1);
         const ViewTable t = compute(in).table;
         QCOMPARE(t.rowCount(), 1);
+        // No rate: the cells say why.
         QCOMPARE(t.rows[0], (QStringList{u"合  计"_qs, u"0.00"_qs, u"0.00"_qs, u"0.00"_qs, u"0"_qs, QString(),
-                                         QString(), QString(), QString(), QString()}));
+                                         u"没有借出"_qs, u"没有借出"_qs, u"没有借出"_qs, QString(), QString(),
+                                         QString()}));
     }
 };
 

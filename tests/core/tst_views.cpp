@@ -340,6 +340,9 @@ private slots:
         in.salaryCents[3] = 150060;
         in.otherCents[3] = 9930;
         in.lendingCents[3] = 2020;
+        // Write-offs and recoveries stand apart: neither is income, nor changes the balance.
+        in.writtenOffCents[3] = 500000;
+        in.recoveredCents[3] = 8333;
         QVector<qint64> balances(13, 0);
         balances[0] = 1000000; // start of the year
         balances[1] = 1080000;
@@ -348,7 +351,8 @@ private slots:
         const auto r = monthly::compute(in);
         QCOMPARE(r.table.rowCount(), 12);
         QCOMPARE(r.table.rows[2], (QStringList{u"3"_qs, u"2016年3月"_qs, u"1620"_qs, u"1501"_qs, u"99"_qs, u"20"_qs,
-                                              u"0"_qs, u"-10500"_qs}));
+                                              u"0"_qs, u"-10500"_qs, u"5000"_qs, u"83.33"_qs}));
+        QCOMPARE(r.table.rows[0].mid(monthly::WrittenOff), (QStringList{u"0"_qs, u"0"_qs}));
         QCOMPARE(r.table.cell(0, monthly::NetIncome), u"800"_qs);
         QCOMPARE(r.table.cell(1, monthly::NetIncome), u"-300"_qs);
         QCOMPARE(r.table.cell(0, monthly::Balance), u"10800"_qs);

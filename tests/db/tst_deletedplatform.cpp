@@ -44,7 +44,7 @@ int firstOpen(const TestDatabase& db, int loan)
 }
 
 // What each view says of the platform's loans: 借出明细's rows of it, 每站统计's 待收本金 of it,
-// 收益分析's 待收本金, its two rates and its note.
+// 收益分析's 待收本金, its conservative and expected rates and its note.
 struct Seen {
     int listed = 0;
     QString statisticsPrincipalDue;
@@ -66,8 +66,8 @@ Seen seen(const QString& platform)
     for (int r = 1; r < returned.table.rowCount(); ++r) {
         if (returned.table.cell(r, returns::Platform) == platform) {
             s.returnsPrincipalOut = returned.table.cell(r, returns::PrincipalOut);
-            s.actual = returned.table.cell(r, returns::ActualRate);
-            s.scheduled = returned.table.cell(r, returns::ScheduledRate);
+            s.actual = returned.table.cell(r, returns::ConservativeRate);
+            s.scheduled = returned.table.cell(r, returns::ExpectedRate);
         }
     }
     s.notes = returned.notes;
@@ -124,7 +124,7 @@ private slots:
         QVERIFY2(s.statisticsPrincipalDue.isEmpty() || s.statisticsPrincipalDue == u"0.00"_qs,
                  qPrintable(s.statisticsPrincipalDue));
         QCOMPARE(s.returnsPrincipalOut, u"0.00"_qs);
-        // Nothing more comes back: both rates see the same flows.
+        // Nothing more comes back, nothing is expected back: both rates see the same flows.
         QCOMPARE(s.actual, s.scheduled);
         QCOMPARE(s.notes.size(), 1);
         QVERIFY(s.notes.first().contains(u"速融网"_qs));

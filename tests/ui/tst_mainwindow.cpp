@@ -95,7 +95,7 @@ private slots:
         }
         QCOMPARE(menus, QStringList({
                             u"munDacz 数据查看(&N) / mungk 总体概况 / munGZGL 借出明细 / munGsxx 每站统计 / myyl 每月一览 / "
-                            "munSYFX 收益分析 / munYQZL 逾期账龄"_qs,
+                            "munSYFX 收益分析 / munYQZL 逾期账龄 / munHSJD 回收进度"_qs,
                             u"munXtsz 系统设置(&O) / xzjk 新增借款 / ptsz 平台设置 / munDwsz 单位信息 / feng - / "
                             "munGJL 工具栏 ✓ / munZTL 状态栏 ✓"_qs,
                             u"munYhgl 用户管理(&Y) / munMMXG 密码修改 / munBFSJ 备份数据 / munHFSJ 恢复数据"_qs,
@@ -108,7 +108,7 @@ private slots:
         for (QAction* a : tools)
             buttons << (a->isSeparator() ? u"-"_qs : a->text());
         QCOMPARE(buttons, QStringList({u"-"_qs, u"总体概况"_qs, u"借出明细"_qs, u"每站统计"_qs, u"每月一览"_qs, u"收益分析"_qs,
-                                       u"逾期账龄"_qs, u"-"_qs, u"计算器"_qs, u"记事本"_qs, u"退出"_qs}));
+                                       u"逾期账龄"_qs, u"回收进度"_qs, u"-"_qs, u"计算器"_qs, u"记事本"_qs, u"退出"_qs}));
     }
 
     void viewCommands_data()
@@ -122,6 +122,7 @@ private slots:
         QTest::addRow("每月一览") << u"myyl"_qs << 4 << u"frm1GZGL"_qs;
         QTest::addRow("收益分析") << u"munSYFX"_qs << 5 << u"frmSYFX"_qs;
         QTest::addRow("逾期账龄") << u"munYQZL"_qs << 6 << u"frmYQZL"_qs;
+        QTest::addRow("回收进度") << u"munHSJD"_qs << 7 << u"frmHSJD"_qs;
     }
 
     void viewCommands()

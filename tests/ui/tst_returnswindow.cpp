@@ -95,19 +95,20 @@ private slots:
             QCOMPARE(rows[r].toVariant().toStringList(), shown.rows[r]);
         QCOMPARE(shown.cell(0, Platform), u"合  计"_qs);
         // The unrounded rates stay out of sight.
-        QVERIFY(window->list()->isColumnHidden(ActualValue));
-        QVERIFY(window->list()->isColumnHidden(ScheduledValue));
-        QVERIFY(!window->list()->isColumnHidden(ScheduledRate));
+        for (int c : {RealizedValue, ConservativeValue, ExpectedValue})
+            QVERIFY(window->list()->isColumnHidden(c));
+        for (int c : {RealizedRate, ConservativeRate, ExpectedRate})
+            QVERIFY(!window->list()->isColumnHidden(c));
     }
 
-    // The chart compares 实际年化 with 加权年化 for the platforms with the most principal out.
+    // The chart compares 保守年化 with 加权年化 for the platforms with the most principal out.
     void chart()
     {
         ReturnsWindow* window = open();
         auto* bars = qobject_cast<QBarSeries*>(window->chart()->chart()->series().value(0));
         QVERIFY(bars);
         QCOMPARE(bars->count(), 2);
-        QCOMPARE(bars->barSets().at(0)->label(), u"实际年化"_qs);
+        QCOMPARE(bars->barSets().at(0)->label(), u"保守年化"_qs);
         QCOMPARE(bars->barSets().at(1)->label(), u"加权年化"_qs);
         auto* axis = qobject_cast<QBarCategoryAxis*>(window->chart()->chart()->axes(Qt::Horizontal).value(0));
         QVERIFY(axis);
@@ -118,7 +119,7 @@ private slots:
             int row = 1;
             while (t.cell(row, Platform) != axis->categories()[c])
                 ++row;
-            QCOMPARE(QString::number(bars->barSets().at(0)->at(c), 'f', 2) + u'%', t.cell(row, ActualRate));
+            QCOMPARE(QString::number(bars->barSets().at(0)->at(c), 'f', 2) + u'%', t.cell(row, ConservativeRate));
             QCOMPARE(QString::number(bars->barSets().at(1)->at(c), 'f', 2) + u'%', t.cell(row, WeightedRate));
         }
         QCOMPARE(window->chart()->valueLabels().size(), 2 * axis->categories().size());

@@ -135,7 +135,7 @@ private slots:
         QTest::addColumn<QStringList>("menuItems");
         QTest::addRow("stopped") << false
                                  << QStringList{u"mungk"_qs, u"munGZGL"_qs, u"munGsxx"_qs, u"myyl"_qs, u"munSYFX"_qs,
-                                                u"munYQZL"_qs};
+                                                u"munYQZL"_qs, u"munHSJD"_qs};
         // Each attempt waits for the connection timeout: two are enough to show it.
         QTest::addRow("not answering") << true << QStringList{u"munGZGL"_qs, u"myyl"_qs};
     }

@@ -4,6 +4,7 @@
 #include "views/ui/MonthlyWindow.h"
 #include "views/ui/OverdueWindow.h"
 #include "views/ui/OverviewWindow.h"
+#include "views/ui/RecoveryWindow.h"
 #include "views/ui/ReturnsWindow.h"
 #include "views/ui/StatisticsWindow.h"
 #include "windowkit/ViewMakers.h"
@@ -34,4 +35,5 @@ void registerViews()
     setViewMaker(QStringLiteral("frm1GZGL"), &makeLoaded<MonthlyWindow>);
     setViewMaker(QStringLiteral("frmSYFX"), &makeLoaded<ReturnsWindow>);
     setViewMaker(QStringLiteral("frmYQZL"), &makeLoaded<OverdueWindow>);
+    setViewMaker(QStringLiteral("frmHSJD"), &makeLoaded<RecoveryWindow>);
 }
