@@ -7,10 +7,10 @@
 #include "backup/ui/BackupActions.h"
 #include "base/LoginState.h"
 #include "export/ui/ExportToExcel.h"
+#include "failure/ui/PlatformStatusPanel.h"
 #include "income/ui/CompanyWindow.h"
 #include "income/ui/IncomeWindow.h"
 #include "lending/ui/LoanEntryWindow.h"
-#include "lending/ui/PlatformWindow.h"
 #include "shell/MainWindow.h"
 #include "views/ui/RegisterViews.h"
 #include "windowkit/Artwork.h"
@@ -28,7 +28,7 @@ void showFirstWindow()
     // The dialogs that the main window's menus and the views' toolbars open.
     DialogOpeners& openers = dialogOpeners();
     openers.loanEntry = &LoanEntryWindow::open;
-    openers.platforms = &PlatformWindow::open;
+    openers.platforms = &openPlatformWindowWithStatus; // 平台设置 with a failed platform's status
     registerViews();
     openers.income = &IncomeWindow::open;
     openers.company = &CompanyWindow::open;

@@ -26,12 +26,37 @@ QMap<QString, Current> currentStatuses()
     ScopedConnection connection;
     // The latest change of each platform as it is now (ryid), not of an old one of its name.
     const odbc::Result r = SharedConnection().execute(QStringLiteral(
-        "select p.平台名称, z.状态, z.日期 from ptsz p join ptzt z on z.ztid="
+        "select p.平台名称, z.状态, z.日期 from ptsz p left join ptzt z on z.ztid="
         "(select y.ztid from ptzt y where y.ryid=p.ryid order by y.日期 desc, y.ztid desc limit 1)"));
     QMap<QString, Current> out;
-    for (const auto& row : r.rows)
-        out.insert(row.value(0).toString(), {row.value(1).toString(), dateOf(row.value(2))});
+    for (const auto& row : r.rows) {
+        if (row.value(1).isNull())
+            out.insert(row.value(0).toString(), Current{});
+        else
+            out.insert(row.value(0).toString(), {row.value(1).toString(), dateOf(row.value(2))});
+    }
     return out;
+}
+
+QString describe(const Current& current)
+{
+    if (!current.since.isValid())
+        return QStringLiteral("平台状态：%1").arg(current.status);
+    return QStringLiteral("平台状态：%1（自 %2 起）").arg(current.status, NumberText::dateText(current.since));
+}
+
+int markColour(const QString& status)
+{
+    // Each at least 4.5:1 on white; the mark's white edge carries it on a selected row.
+    if (status == QStringLiteral("逾期"))
+        return 0xB05A00; // amber
+    if (status == QStringLiteral("清退中"))
+        return 0xB0171F; // dark red
+    if (status == QStringLiteral("已清退"))
+        return 0x5A5A5A; // grey: over, nothing more to come
+    if (status == QStringLiteral("失联"))
+        return 0x6A1B9A; // purple
+    return -1;
 }
 
 QList<Change> history(const QString& platform)
@@ -73,6 +98,16 @@ bool setExpectedRecovery(const QString& platform, double percent)
                             {NumberText::amount(percent), platform})
         > 0
         || !SharedConnection().execute(QStringLiteral("select 1 from ptsz where 平台名称=?"), {platform}).rows.isEmpty();
+}
+
+std::optional<QString> expectedRecovery(const QString& platform)
+{
+    ScopedConnection connection;
+    const odbc::Result r =
+        SharedConnection().execute(QStringLiteral("select 预期回收率 from ptsz where 平台名称=?"), {platform});
+    if (r.rows.isEmpty())
+        return std::nullopt;
+    return r.rows.first().value(0).toString();
 }
 
 QString refusal(Outcome outcome)

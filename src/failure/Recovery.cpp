@@ -94,6 +94,18 @@ Result recover(const QString& platform, const QDate& date, qint64 amount, const 
     return result;
 }
 
+std::optional<qint64> outstanding(const QString& platform)
+{
+    ScopedConnection connection;
+    const odbc::Result r = SharedConnection().execute(
+        QStringLiteral("select (select 1 from ptsz where 平台名称=?), "
+                       "(select coalesce(sum(坏账本金-已回收), 0) from jcxq where 平台名称=? and 坏账本金>已回收)"),
+        {platform, platform});
+    if (r.rows.isEmpty() || r.rows.first().value(0).isNull())
+        return std::nullopt;
+    return Money::cents(r.rows.first().value(1).toString());
+}
+
 QString refusal(const Result& result)
 {
     switch (result.outcome) {

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // 回收: a payout from a wind-down or a court for a platform's written-off principal. It is
 // spread over the platform's loans in proportion to what each still has outstanding of its
 // 坏账本金 (坏账本金 − 已回收), to the cent, so that every loan knows what came back of it; it
@@ -42,6 +44,10 @@ struct Result {
 // paidOut the platform's 可用余额 (journal cause 回收). preview: works it out, stores nothing.
 Result recover(const QString& platform, const QDate& date, qint64 amount, const QString& note, bool paidOut,
                const QDate& today, bool preview = false);
+
+// What is left to recover of the platform's written-off principal (what recover() would find
+// outstanding), in cents; nothing when no platform has the name.
+std::optional<qint64> outstanding(const QString& platform);
 
 QString refusal(const Result& result);
 

@@ -8,6 +8,8 @@
 #include "backup/ui/BackupActions.h"
 #include "base/Clock.h"
 #include "db/Schema.h"
+#include "failure/WriteOff.h"
+#include "failure/ui/PlatformStatusPanel.h"
 #include "income/ui/CompanyWindow.h"
 #include "income/ui/IncomeWindow.h"
 #include "lending/ui/LoanEntryWindow.h"
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -138,6 +141,8 @@ class TestBadInput : public QObject {
     struct Field {
         const char* name;
         Target run;
+        // What the ledger needs before the box is fed (not counted as its changes).
+        std::function<void(TestBadInput&)> prepare = {};
     };
 
     std::unique_ptr<kit::Fixture> m_fixture;
@@ -221,6 +226,8 @@ private slots:
         QFETCH(int, field);
         QFETCH(int, input);
         const badinput::Input fed = badinput::all().at(input);
+        if (const auto& prepare = fields().at(field).prepare)
+            prepare(*this);
         const tablesnapshot::Snapshot before = tablesnapshot::take(*m_db, {m_db->name()});
         const Expectation expectation = fields().at(field).run(*this, fed);
         kit::flushDeletes();
@@ -272,6 +279,62 @@ public:
         const bool number = box == u"txtHDSJ" || box == u"txtSHCH";
         return {{u"ptsz"_qs}, u"select %1 from ptsz order by ryid desc limit 1"_qs.arg(column),
                 number ? shown : shown.trimmed(), number};
+    }
+
+    // ---- the platform window's 平台状态 frame: 预期回收率, and the note of a status change
+    Expectation expectedRecovery(const badinput::Input& input)
+    {
+        const QString previous = u"12.5"_qs; // as prepared
+        PlatformWindow window;
+        addStatusPanel(&window);
+        showActive(&window);
+        auto* list = child<QTreeWidget>(&window, u"lvwZGXX"_qs);
+        emit list->itemActivated(list->topLevelItem(0), 1);
+        auto* box = child(&window, u"txtHSL"_qs);
+        feed(box, input);
+        leave(box, child(&window, u"txtBH"_qs));
+        const QString shown = box->text();
+        click(&window, u"cmdHSL"_qs);
+        // A paste the box undid leaves the stored value: nothing changes, and rightly nothing is said.
+        return {{u"ptsz"_qs}, u"select 预期回收率 from ptsz"_qs, shown, true,
+                canonicalNumber(shown) == canonicalNumber(previous)};
+    }
+    Expectation statusNote(const badinput::Input& input)
+    {
+        PlatformWindow window;
+        addStatusPanel(&window);
+        showActive(&window);
+        auto* list = child<QTreeWidget>(&window, u"lvwZGXX"_qs);
+        emit list->itemActivated(list->topLevelItem(0), 1);
+        child<QComboBox>(&window, u"cmbZT"_qs)->setCurrentIndex(1);
+        said().answerDates({Today});
+        said().answerInputs({input.text});
+        click(&window, u"cmdZT"_qs);
+        return {{u"ptzt"_qs}, u"select 备注 from ptzt order by ztid desc limit 1"_qs, input.text.trimmed()};
+    }
+
+    // ---- 回收 on 每站统计: its amount and its note, for 甲's written-off claims
+    void writeOffJia() { WriteOff::writeOffPlatform(u"甲"_qs, Today, Today); }
+    void setExpectedRecovery() { m_db->exec(u"update ptsz set 预期回收率=12.5"_qs); }
+    Expectation recovery(const badinput::Input& input, bool amount)
+    {
+        StatisticsWindow view;
+        view.resize(1200, 700);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            qWarning("the view was not shown");
+        view.selectRow(1);
+        said().answerInputs({amount ? std::optional<QString>(input.text) : u"100"_qs,
+                             amount ? std::optional<QString>(u"分配"_qs) : input.text});
+        said().answerDates({Today});
+        said().answerQuestions({true, true});
+        RowMenus::item(&view, u"XG2"_qs, u"hs"_qs)->trigger();
+        const QStringList tables{u"hsjl"_qs, u"hsmx"_qs, u"jcxq"_qs, u"ptsz"_qs, u"yels"_qs};
+        if (!amount)
+            return {tables, u"select 备注 from hsjl"_qs, input.text.trimmed()};
+        QString meant = input.text.trimmed();
+        meant.remove(u',');
+        return {tables, u"select 金额 from hsjl"_qs, meant, true, input.text.trimmed().isEmpty()};
     }
 
     // ---- the loan window
@@ -481,6 +544,10 @@ QList<TestBadInput::Field> TestBadInput::fields()
     all << Field{"修改余额", [](T& t, const I& i) { return t.answer(i, "XG2", "xgye"); }};
     all << Field{"修改本月余额", [](T& t, const I& i) { return t.answer(i, "XG4", "xgbyye"); }};
     all << Field{"修改年初余额", [](T& t, const I& i) { return t.answer(i, "XG4", "xgncye"); }};
+    all << Field{"预期回收率", [](T& t, const I& i) { return t.expectedRecovery(i); }, &T::setExpectedRecovery};
+    all << Field{"状态变更的备注", [](T& t, const I& i) { return t.statusNote(i); }};
+    all << Field{"回收金额", [](T& t, const I& i) { return t.recovery(i, true); }, &T::writeOffJia};
+    all << Field{"回收的备注", [](T& t, const I& i) { return t.recovery(i, false); }, &T::writeOffJia};
     all << Field{"backup file", [](T& t, const I& i) {
                      QTemporaryDir folder;
                      return t.backupFile(i, folder);

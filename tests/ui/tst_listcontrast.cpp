@@ -1,3 +1,5 @@
+#include "failure/PlatformStatus.h"
+#include "failure/ui/StatusMark.h"
 #include "lending/ui/LendingDecor.h"
 #include "views/Overdue.h"
 #include "views/Overview.h"
@@ -81,7 +83,8 @@ QRgb background(const QImage& image, const QRect& area)
 } // namespace
 
 // The report lists of the platform and income windows: a selected row stays readable. The
-// overview's overdue marks read against the list, selected or not, and tell the buckets apart.
+// overview's overdue marks read against the list, selected or not, and tell the buckets apart;
+// the mark of a failed platform beside its name stands out from the row.
 class TestListContrast : public QObject {
     Q_OBJECT
 private slots:
@@ -177,6 +180,57 @@ private slots:
         QCOMPARE(markPixels.size(), overdue::BucketCount);
         for (int i = 1; i < markPixels.size(); ++i)
             QVERIFY2(markPixels[i] < markPixels[i - 1], qPrintable(QString::number(markPixels[i])));
+    // At least 3:1 against the row, whether the row is selected (the list with or without the
+    // focus) or not, for every status that is marked.
+    void statusMarkStandsOut_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("focused");
+        for (const QString& status : PlatformStatus::names().mid(1)) {
+            const QByteArray name = status.toUtf8();
+            QTest::addRow("%s", name.constData()) << status << false << false;
+            QTest::addRow("%s, selected", name.constData()) << status << true << true;
+            QTest::addRow("%s, selected without focus", name.constData()) << status << true << false;
+        }
+    }
+    void statusMarkStandsOut()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, selected);
+        QFETCH(bool, focused);
+        QWidget window;
+        auto* list = new QTreeView(&window);
+        list->setRootIsDecorated(false);
+        list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        list->setAllColumnsShowFocus(true);
+        ViewTableModel model;
+        views::ViewTable table;
+        table.columns = {{u"zgid"_qs, 0}, {u"平台名称"_qs, 1}};
+        table.addRow({u"1"_qs, u"人人贷"_qs});
+        table.addRow({u"2"_qs, u"安心宝"_qs});
+        model.setTable(table);
+        model.setPlatformStatuses(1, {{u"人人贷"_qs, {status, QDate(2016, 11, 1)}}}, false);
+        list->setModel(&model);
+        list->setColumnHidden(0, true);
+        list->setGeometry(0, 0, 300, 200);
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* other = new QWidget(&window); // takes the focus from the list
+        other->setFocusPolicy(Qt::StrongFocus);
+        other->setGeometry(0, 0, 1, 1);
+        other->show();
+        (focused ? static_cast<QWidget*>(list) : other)->setFocus();
+        if (selected)
+            list->selectionModel()->setCurrentIndex(model.index(0, 1), QItemSelectionModel::ClearAndSelect
+                                                                           | QItemSelectionModel::Rows);
+        const QImage image = list->viewport()->grab().toImage();
+        const QRect cell = list->visualRect(model.index(0, 1));
+        const QRect mark(cell.left() + 1, cell.top() + 1, StatusMark::Size + 6, cell.height() - 2);
+        QVERIFY2(textContrast(image, mark) >= 3, qPrintable(QString::number(textContrast(image, mark))));
+        // The area holds the mark only: the name is centred, far to its right.
+        QVERIFY(list->fontMetrics().horizontalAdvance(u"人人贷"_qs) < cell.width() - 2 * mark.width() - 20);
     }
 };
 

@@ -5,10 +5,10 @@
 #include "base/Clock.h"
 #include "export/ui/ExportOpener.h"
 #include "export/ui/ExportToExcel.h"
+#include "failure/ui/PlatformStatusPanel.h"
 #include "income/ui/CompanyWindow.h"
 #include "income/ui/IncomeWindow.h"
 #include "lending/ui/LoanEntryWindow.h"
-#include "lending/ui/PlatformWindow.h"
 #include "views/ui/RegisterViews.h"
 #include "db/Odbc.h"
 #include "lending/LoanStore.h"
@@ -695,7 +695,7 @@ private slots:
         // The windows wired together as the program's start-up does.
         DialogOpeners& openers = dialogOpeners();
         openers.loanEntry = &LoanEntryWindow::open;
-        openers.platforms = &PlatformWindow::open;
+        openers.platforms = &openPlatformWindowWithStatus;
         openers.income = &IncomeWindow::open;
         openers.company = &CompanyWindow::open;
         registerViews();

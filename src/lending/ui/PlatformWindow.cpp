@@ -52,7 +52,7 @@ PlatformWindow::PlatformWindow(QWidget* parent)
 void PlatformWindow::buildControls()
 {
     LendingDecor::addTitleBand(this, QStringLiteral("平台设置"), 10575);
-    LendingDecor::addSidePicture(this, 6615);
+    m_sidePicture = LendingDecor::addSidePicture(this, 6615);
     addLabel(this, QStringLiteral("Label4"), QStringLiteral("平台信息"), 1920, 600, 1575, 255);
     m_list = LendingDecor::addReportList(
         this, QStringLiteral("lvwZGXX"),
@@ -128,6 +128,35 @@ void PlatformWindow::refreshPlatformList()
         lines.append(line);
     }
     m_list->addTopLevelItems(lines);
+    for (QTreeWidgetItem* line : std::as_const(lines)) {
+        if (m_editingPlatformId != 0 && line->text(IdColumn).toInt() == m_editingPlatformId)
+            m_list->setCurrentItem(line);
+    }
+    if (m_listDecorator)
+        m_listDecorator(m_list, NameColumn);
+}
+
+void PlatformWindow::addPanel(QWidget* panel, int heightTwips)
+{
+    // Under the record frame (which ends at 6975), as far apart as the frame is from the list.
+    constexpr int top = 7080;
+    panel->setParent(this);
+    panel->setGeometry(px(1800), px(top), px(8655), px(heightTwips));
+    panel->show();
+    const int height = top + heightTwips + 105;
+    setFixedSize(px(10575), px(height));
+    // The side picture runs the window's height: drawn again for the new one.
+    delete m_sidePicture;
+    m_sidePicture = LendingDecor::addSidePicture(this, height - 480);
+    m_sidePicture->lower();
+    m_sidePicture->show();
+}
+
+void PlatformWindow::setListDecorator(std::function<void(QTreeWidget*, int)> decorator)
+{
+    m_listDecorator = std::move(decorator);
+    if (m_listDecorator)
+        m_listDecorator(m_list, NameColumn);
 }
 
 void PlatformWindow::pickPlatform(QTreeWidgetItem* item)
@@ -142,6 +171,7 @@ void PlatformWindow::pickPlatform(QTreeWidgetItem* item)
     m_rate->setText(withoutPercent(item->text(RateColumn)));
     m_fee->setText(withoutPercent(item->text(FeeColumn)));
     m_address->setText(item->text(AddressColumn));
+    emit platformPicked(item->text(NameColumn));
 }
 
 PlatformStore::PlatformFields PlatformWindow::inputFields() const
@@ -240,6 +270,7 @@ void PlatformWindow::setAddMode()
     m_editingPlatformId = 0;
     m_save->setText(AddCaption);
     m_delete->setEnabled(false);
+    emit platformPicked(QString());
 }
 
 void PlatformWindow::deletePlatform()

@@ -4,9 +4,12 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class DbError;
 class InputRulesAdapter;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
@@ -22,6 +25,19 @@ public:
 
     // Shows the window modally over parent and returns when it is closed.
     static void open(QWidget* parent);
+
+    // What a room above lending shows of a platform (a failed platform's status; the start-up
+    // opens the window with it): a panel under the record frame, heightTwips high, the window
+    // growing to hold it, which follows platformPicked ...
+    void addPanel(QWidget* panel, int heightTwips);
+    // ... and marks on the list's lines, made whenever the list is read (and now).
+    void setListDecorator(std::function<void(QTreeWidget* list, int nameColumn)> decorator);
+    // Reads the list again, the picked platform's line staying picked.
+    void refreshList() { refreshPlatformList(); }
+
+signals:
+    // The platform picked for changing (its name as listed), or empty text while adding.
+    void platformPicked(const QString& name);
 
 private:
     void buildControls();
@@ -50,6 +66,8 @@ private:
     QPushButton* m_delete = nullptr;
     InputRulesAdapter* m_rateRules = nullptr;
     InputRulesAdapter* m_feeRules = nullptr;
+    QLabel* m_sidePicture = nullptr;
+    std::function<void(QTreeWidget*, int)> m_listDecorator;
 
     int m_editingPlatformId = 0; // ryid of the picked platform, 0 while adding
 };

@@ -4,6 +4,8 @@
 #include "base/Prompts.h"
 #include "db/DbError.h"
 #include "db/Odbc.h"
+#include "failure/PlatformStatus.h"
+#include "failure/ui/StatusMark.h"
 #include "views/ViewSources.h"
 #include "views/ui/ViewTableModel.h"
 #include "windowkit/DialogOpeners.h"
@@ -166,6 +168,7 @@ QString ListViewWindow::selectedKey() const
 void ListViewWindow::showTable(views::ViewTable table, const QString& keptKey)
 {
     m_model->setTable(std::move(table));
+    showStatuses();
     const views::ViewTable& shown = m_model->table();
     for (int c = 0; c < shown.columnCount(); ++c)
         m_list->setColumnHidden(c, shown.columns[c].hidden());
@@ -181,6 +184,21 @@ void ListViewWindow::showTable(views::ViewTable table, const QString& keptKey)
             return;
         }
     }
+}
+
+void ListViewWindow::showStatuses()
+{
+    const int column = m_model->table().columnOf(QStringLiteral("平台名称"));
+    QMap<QString, PlatformStatus::Current> statuses;
+    if (column >= 0) {
+        try {
+            statuses = PlatformStatus::currentStatuses();
+        } catch (const DbError& e) {
+            // The list itself was read: it is shown without marks, and its next read tries again.
+            showError(e);
+        }
+    }
+    m_model->setPlatformStatuses(column, std::move(statuses), tipsEveryStatus());
 }
 
 void ListViewWindow::showLabels(const QVector<QPair<QString, QString>>& labels)
@@ -245,6 +263,8 @@ void ListViewWindow::widenColumnsToText()
         int needed = header.horizontalAdvance(t.columns[c].header) + padding;
         if (longestRow >= 0)
             needed = std::max(needed, metrics.horizontalAdvance(t.cell(longestRow, c)) + padding + markRoom(c));
+        if (c == m_model->statusColumn() && m_model->hasStatusMarks())
+            needed += StatusMark::Size + 4; // the mark beside the name
         if (m_list->columnWidth(c) < needed)
             m_list->setColumnWidth(c, needed);
     }

@@ -88,12 +88,17 @@ protected:
     void insertAboveList(QWidget* widget, int stretch);
     // For views without the toolbar.
     void hideToolbar();
+    // True for the views that say every platform's status in its name's tooltip, a 正常 one's
+    // too; the others say only what is not 正常 (see ViewTableModel::setPlatformStatuses).
+    virtual bool tipsEveryStatus() const { return false; }
 
     void showEvent(QShowEvent* event) override;
 
 private:
     void buildToolbar();
     void applyColumnWidths();
+    // Marks the platforms of the list's 平台名称 column by their status now.
+    void showStatuses();
     void widenColumnsToText();
     void onToolbarButton(int index);
     void editSelectedLoan();

@@ -2,8 +2,11 @@
 
 #include "base/LoginState.h"
 #include "db/DbError.h"
+#include "failure/PlatformStatus.h"
+#include "failure/ui/StatusMark.h"
 #include "views/LoanList.h"
 #include "views/ViewSources.h"
+#include "views/ui/FailureRowActions.h"
 #include "views/ui/PanelDecor.h"
 #include "views/ui/RowActionWiring.h"
 #include "views/ui/ViewTableModel.h"
@@ -21,10 +24,12 @@ void FillPlatformTree(QTreeWidget* tree)
     root->setData(0, Qt::UserRole, QStringLiteral("A"));
     root->setIcon(0, tree->style()->standardIcon(QStyle::SP_DirHomeIcon));
     const QStringList names = views::readPlatformNames();
+    const QMap<QString, PlatformStatus::Current> statuses = PlatformStatus::currentStatuses();
     for (const QString& name : names) {
         auto* node = new QTreeWidgetItem(root, {name});
         node->setData(0, Qt::UserRole, QString(u'B' + name));
         node->setIcon(0, tree->style()->standardIcon(QStyle::SP_DriveNetIcon));
+        StatusMark::markItem(node, 0, statuses.value(name), false);
     }
     root->setExpanded(true);
 }
@@ -34,6 +39,7 @@ LoanListWindow::LoanListWindow(QWidget* parent)
 {
     buildPanel();
     wireLoanListRowActions(this);
+    wireLoanListFailureActions(this);
     try {
         FillPlatformTree(m_tree);
     } catch (const DbError& e) {

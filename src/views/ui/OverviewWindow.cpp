@@ -5,6 +5,7 @@
 #include "db/DbError.h"
 #include "views/Overview.h"
 #include "views/ui/BarChartView.h"
+#include "views/ui/FailureRowActions.h"
 #include "views/ui/PanelDecor.h"
 #include "views/ui/RowActionWiring.h"
 #include "views/ui/ViewTableModel.h"
@@ -30,6 +31,7 @@ OverviewWindow::OverviewWindow(QWidget* parent)
     buildToolbarFilters();
     buildPanel();
     wireOverviewRowActions(this);
+    wireOverviewFailureActions(this);
     if (loadPlatforms())
         FillOverviewList();
 }

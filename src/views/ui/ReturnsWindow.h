@@ -20,6 +20,7 @@ public:
 
 protected:
     bool mayPopUpRowMenu() const override { return false; } // no row actions here
+    bool tipsEveryStatus() const override { return true; }
 
 private:
     void fill(const QString& keptKey);

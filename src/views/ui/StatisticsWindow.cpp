@@ -6,6 +6,7 @@
 #include "lending/RowActions.h"
 #include "views/Statistics.h"
 #include "views/ViewSources.h"
+#include "views/ui/FailureRowActions.h"
 #include "views/ui/RowActionWiring.h"
 #include "views/ui/ViewTableModel.h"
 
@@ -29,6 +30,7 @@ StatisticsWindow::StatisticsWindow(QWidget* parent)
     toolbar()->addWidget(m_platforms);
     connect(m_platforms, &QComboBox::activated, this, [this] { FillStatistics(); });
     connectRowMenuItem(this, QStringLiteral("XG2"), QStringLiteral("xgye"), [this] { changeBalance(); });
+    wireStatisticsFailureActions(this);
     const conn::KeptConnection oneConnection; // for the names and the sums
     if (loadPlatforms())
         FillStatistics();

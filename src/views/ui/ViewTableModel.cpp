@@ -1,5 +1,6 @@
 #include "views/ui/ViewTableModel.h"
 
+#include "failure/ui/StatusMark.h"
 #include "views/ui/OverdueMarks.h"
 
 #include <QColor>
@@ -37,6 +38,44 @@ void ViewTableModel::renumber(int column)
     emit dataChanged(index(0, column), index(m_table.rowCount() - 1, column));
 }
 
+void ViewTableModel::setPlatformStatuses(int column, QMap<QString, PlatformStatus::Current> statuses, bool tipEvery)
+{
+    const int before = m_statusColumn;
+    m_statusColumn = column >= 0 && column < m_table.columnCount() ? column : -1;
+    m_statuses = std::move(statuses);
+    m_tipEveryStatus = tipEvery;
+    for (const int c : {before, m_statusColumn}) {
+        if (c >= 0 && c < m_table.columnCount() && m_table.rowCount() > 0)
+            emit dataChanged(index(0, c), index(m_table.rowCount() - 1, c), {Qt::DecorationRole, Qt::ToolTipRole});
+    }
+}
+
+bool ViewTableModel::hasStatusMarks() const
+{
+    if (m_statusColumn < 0)
+        return false;
+    for (const PlatformStatus::Current& current : m_statuses) {
+        if (current.status != PlatformStatus::normal())
+            return true;
+    }
+    return false;
+}
+
+std::optional<QVariant> ViewTableModel::statusData(const QModelIndex& index, int role) const
+{
+    if (index.column() != m_statusColumn || (role != Qt::DecorationRole && role != Qt::ToolTipRole))
+        return std::nullopt;
+    const auto it = m_statuses.constFind(m_table.cell(index.row(), index.column()));
+    if (it == m_statuses.cend())
+        return std::nullopt;
+    const bool marked = it->status != PlatformStatus::normal();
+    if (role == Qt::DecorationRole && marked)
+        return QVariant(StatusMark::icon(it->status));
+    if (role == Qt::ToolTipRole && (marked || m_tipEveryStatus))
+        return QVariant(PlatformStatus::describe(*it));
+    return std::nullopt;
+}
+
 int ViewTableModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_table.rowCount();
@@ -51,6 +90,8 @@ QVariant ViewTableModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
+    if (const std::optional<QVariant> status = statusData(index, role))
+        return *status;
     switch (role) {
     case Qt::DisplayRole:
         return m_table.cell(index.row(), index.column());
