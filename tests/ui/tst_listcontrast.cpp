@@ -180,6 +180,8 @@ private slots:
         QCOMPARE(markPixels.size(), overdue::BucketCount);
         for (int i = 1; i < markPixels.size(); ++i)
             QVERIFY2(markPixels[i] < markPixels[i - 1], qPrintable(QString::number(markPixels[i])));
+    }
+
     // At least 3:1 against the row, whether the row is selected (the list with or without the
     // focus) or not, for every status that is marked.
     void statusMarkStandsOut_data()
