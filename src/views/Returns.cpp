@@ -89,9 +89,31 @@ struct Sums {
 
 QString percent(double fraction) { return NumberText::amount(fraction * 100) + u'%'; }
 
-// The rate's cell: the rate, or why there is none. Money lent on no day before today has no
-// time to earn in: loans all dated after today, or flows that net out on the day they were lent.
-QString rateCell(const xirr::Rate& rate, const Sums& s, Basis basis)
+// Whether the flows of the latest day sum to money out: then, with less back than out before,
+// no rate can bring them to nothing (their present value falls from below zero to minus
+// infinity as the rate falls to -100 %).
+bool endsWithMoneyOut(const QVector<CashFlow>& flows)
+{
+    QDate last;
+    qint64 sum = 0;
+    for (const CashFlow& f : flows) {
+        if (!f.date.isValid())
+            continue;
+        if (!last.isValid() || f.date > last) {
+            last = f.date;
+            sum = 0;
+        }
+        if (f.date == last)
+            sum += f.cents;
+    }
+    return sum < 0;
+}
+
+// The rate's cell: the rate, or why there is none. Money lent on no day before today has had
+// no time to earn: loans all dated after today, or flows that net out on the day they were lent.
+// A loan after the last money back (realized: commonly the newest loan) leaves the flows
+// without a rate until money comes back.
+QString rateCell(const xirr::Rate& rate, const QVector<CashFlow>& flows, const Sums& s, Basis basis)
 {
     if (rate.value)
         return rateText(rate);
@@ -100,6 +122,8 @@ QString rateCell(const xirr::Rate& rate, const Sums& s, Basis basis)
         return QStringLiteral("借出日期在今天之后");
     if (lent > 0 && rate.reason == xirr::nothingLent())
         return QStringLiteral("借出未满一天");
+    if (endsWithMoneyOut(flows))
+        return QStringLiteral("最近一笔借出之后尚无回款");
     return rate.reason;
 }
 
@@ -127,7 +151,7 @@ QStringList rowOf(const QString& name, Sums& s)
                  {Basis::Expected, s.expected, ExpectedRate, ExpectedValue}};
     for (const auto& r : rates) {
         const xirr::Rate rate = rateOf(r.flows);
-        row[r.text] = rateCell(rate, s, r.basis);
+        row[r.text] = rateCell(rate, r.flows, s, r.basis);
         row[r.value] = rateValueText(rate);
     }
     // The flows are not needed once the rates are known.

@@ -322,8 +322,16 @@ private slots:
                                         std::pair{Basis::Conservative, ConservativeValue},
                                         std::pair{Basis::Expected, ExpectedValue}}) {
                 const xirr::Rate rate = rateOf(flows(in, basis, platform));
-                QVERIFY(rate.value && *rate.value > -1 && *rate.value < 0);
                 QCOMPARE(t.rows[r][value], rateValueText(rate));
+                // In all, the last realized flow is 丁's loan of today: less came back before than
+                // went out, and no rate fits; the cell says so.
+                if (r == 0 && basis == Basis::Realized) {
+                    QVERIFY(!rate.value);
+                    QCOMPARE(t.rows[r][RealizedRate], u"最近一笔借出之后尚无回款"_qs);
+                    continue;
+                }
+                QVERIFY2(rate.value && *rate.value > -1 && *rate.value < 0,
+                         qPrintable(t.rows[r].join(u'|') + u' ' + basisName(basis)));
             }
         }
         QCOMPARE(t.rows[2].mid(RealizedRate), (QStringList{u"-100.00%"_qs, u"-100.00%"_qs, u"-100.00%"_qs,

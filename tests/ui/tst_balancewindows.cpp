@@ -177,7 +177,8 @@ private slots:
         QCOMPARE(m_db->scalar(u"select count(*) from kyye"_qs), u"1"_qs);
         QCOMPARE(m_window->model()->rowCount(), 12);
         QCOMPARE(m_window->model()->table().rows[2],
-                 (QStringList{u"3"_qs, u"2016年3月"_qs, u"1620"_qs, u"1501"_qs, u"99"_qs, u"20"_qs, u"0"_qs, u"0"_qs}));
+                 (QStringList{u"3"_qs, u"2016年3月"_qs, u"1620"_qs, u"1501"_qs, u"99"_qs, u"20"_qs, u"0"_qs, u"0"_qs,
+                              u"0"_qs, u"0"_qs}));
         static_cast<MonthlyWindow*>(m_window.get())->Tubiao();
         open<MonthlyWindow>();
         QCOMPARE(m_db->scalar(u"select count(*) from kyye"_qs), u"1"_qs);
