@@ -254,7 +254,7 @@ private slots:
         const QString due = u"2|1|人人贷|2/3|315.00|300.00|15.00|2016-06-10|按月每月付息|否"_qs;
         // jcxq: JLID|平台名称|借出日期|借出金额|待收利息|已收本金|已收利息|… ; ptsz: ryid|平台名称|…|可用余额
         const auto loan = [](const char16_t* amounts) {
-            return u"1|人人贷|2016-01-10|1000.00|"_qs + QString::fromUtf16(amounts) + u"|3月|0|0.00|0.00|1|0.00|0/3|||0.00|"_qs;
+            return u"1|人人贷|2016-01-10|1000.00|"_qs + QString::fromUtf16(amounts) + u"|3月|0|0.00|0.00|1|0.00|0/3|||0.00|0.00|"_qs;
         };
         const auto platform = [](const char16_t* balance) {
             return u"1|人人贷|0|0.00|0.00||"_qs + QString::fromUtf16(balance);
