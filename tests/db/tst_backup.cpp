@@ -429,7 +429,14 @@ private slots:
         const QStringList replacedPrint = ledgerkit::fingerprint(user());
         const QString trash = trashDatabase(user());
         execOnServer(u"create database `"_qs + trash + u'`');
-        const QStringList inTrash = Schema::userTables().mid(0, left);
+        // The tables of the first version first: an older ledger has those alone.
+        QStringList tables;
+        for (const QString& t : Schema::userTables()) {
+            if (!Schema::tablesAddedLater().contains(t))
+                tables << t;
+        }
+        tables << Schema::tablesAddedLater();
+        const QStringList inTrash = tables.mid(0, left);
         for (const QString& t : inTrash)
             execOnServer(u"rename table `%1`.%3 to `%2`.%3"_qs.arg(user(), trash, t));
         for (const QString& t : Schema::userTables())
@@ -445,11 +452,18 @@ private slots:
             return;
         QString ofTheTrash;
         for (const QString& name : safety) {
-            QStringList print;
-            for (const TableState& t : read(backupsFolder() + u'/' + name).header.tables)
+            QStringList print, names;
+            for (const TableState& t : read(backupsFolder() + u'/' + name).header.tables) {
                 print << t.table + u'|' + QString::number(t.rows) + u'|' + t.checksum;
-            // An older ledger's backup lacks the later tables, which come last.
-            if (print == replacedPrint.mid(0, print.size()))
+                names << t.table;
+            }
+            // An older ledger's backup lacks the later tables.
+            QStringList expected;
+            for (const QString& line : replacedPrint) {
+                if (names.contains(line.section(u'|', 0, 0)))
+                    expected << line;
+            }
+            if (print == expected)
                 ofTheTrash = backupsFolder() + u'/' + name;
         }
         QVERIFY2(!ofTheTrash.isEmpty(), qPrintable(safety.join(u", "_qs)));

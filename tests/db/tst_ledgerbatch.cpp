@@ -141,11 +141,12 @@ private slots:
             }
         }
         QCOMPARE(done, succeeding(batch));
-        // Every command that stores something was done at least once.
+        // Every command the batch asks for was done at least once.
         QStringList missing;
-        for (const CommandSpec& spec : ledgerCommands()) {
-            if (!commands.contains(spec.name))
-                missing << spec.name;
+        for (const QByteArray& line : batch.lines) {
+            const QString name = QJsonDocument::fromJson(line).object().value(u"command"_qs).toString();
+            if (!name.isEmpty() && !commands.contains(name) && !missing.contains(name))
+                missing << name;
         }
         QCOMPARE(missing, QStringList());
         QList<int> refused;

@@ -257,7 +257,7 @@ private slots:
             return u"1|人人贷|2016-01-10|1000.00|"_qs + QString::fromUtf16(amounts) + u"|3月|0|0.00|0.00|1|0.00|0/3|||0.00|0.00|"_qs;
         };
         const auto platform = [](const char16_t* balance) {
-            return u"1|人人贷|0|0.00|0.00||"_qs + QString::fromUtf16(balance);
+            return u"1|人人贷|0|0.00|0.00||"_qs + QString::fromUtf16(balance) + u"|0.00"_qs;
         };
         QTest::addRow("确定回款") << u"receipt"_qs
             << QStringList{due, loan(u"60.00|400.00|30.00"), platform(u"10.00")}
