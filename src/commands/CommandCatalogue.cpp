@@ -11,9 +11,9 @@ const QList<CommandSpec>& ledgerCommands()
 
 const CommandSpec* findLedgerCommand(const QString& name)
 {
-    for (const CommandSpec& spec : ledgerCommands()) {
-        if (spec.name == name)
-            return &spec;
+    for (const CommandSpec& command : ledgerCommands()) {
+        if (command.name == name)
+            return &command;
     }
     return nullptr;
 }

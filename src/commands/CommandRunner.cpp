@@ -85,12 +85,12 @@ QJsonObject keysObject(const QMap<QString, QList<qint64>>& keys)
 
 } // namespace
 
-Record run(const CommandSpec& spec, const CommandInput& input)
+Record run(const CommandSpec& command, const CommandInput& input)
 {
     Record record;
-    record.command = spec.name;
+    record.command = command.name;
     const KeyMarks marks = largestKeys();
-    record.result = spec.run(input);
+    record.result = command.run(input);
     if (!record.result.writes)
         return record;
     record.created = keysBeyond(marks);

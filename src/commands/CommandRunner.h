@@ -28,9 +28,9 @@ struct Record {
     QList<BalanceMove> balances;
 };
 
-// Runs spec on input in the open OuterTransaction. Throws CommandRefused or DbError; what it
+// Runs command on input in the open OuterTransaction. Throws CommandRefused or DbError; what it
 // wrote is then undone by the caller (the whole transaction, or the line's savepoint).
-Record run(const CommandSpec& spec, const CommandInput& input);
+Record run(const CommandSpec& command, const CommandInput& input);
 
 // The one line that says what the record stored (or, not stored, would have stored).
 QString line(const Record& record);
