@@ -226,10 +226,12 @@ private slots:
         QFETCH(int, field);
         QFETCH(int, input);
         const badinput::Input fed = badinput::all().at(input);
-        if (const auto& prepare = fields().at(field).prepare)
-            prepare(*this);
+        // A copy: a reference into the temporary list would dangle.
+        const Field chosen = fields().at(field);
+        if (chosen.prepare)
+            chosen.prepare(*this);
         const tablesnapshot::Snapshot before = tablesnapshot::take(*m_db, {m_db->name()});
-        const Expectation expectation = fields().at(field).run(*this, fed);
+        const Expectation expectation = chosen.run(*this, fed);
         kit::flushDeletes();
         const QStringList changes = tablesnapshot::changes(before, tablesnapshot::take(*m_db, {m_db->name()}));
         const QString said = this->said().summary().join(u" / "_qs);
