@@ -121,7 +121,8 @@ CREATE TABLE IF NOT EXISTS gsxx (
 
 -- The journal of every change to a platform's 可用余额, written in the transaction that makes
 -- the change: the platform (by its name then), the change and the balance before and after,
--- when, what caused it (原因: 新增借款, 删除借款, 确定回款, 债权转让, 提前还款, 修改余额, 删除平台), the
+-- when, what caused it (原因: 新增借款, 删除借款, 确定回款, 债权转让, 提前还款, 修改余额, 删除平台,
+-- 回收, and from statements 充值, 提现, 奖励 and 撤销导入), the
 -- platform's ryid (a platform added again under an old name is another platform), and the
 -- loan and instalment it belongs to (0: none). Rows are only ever added.
 CREATE TABLE IF NOT EXISTS yels (
@@ -192,6 +193,54 @@ CREATE TABLE IF NOT EXISTS hsmx (
     PRIMARY KEY (hmid),
     KEY ix_hsmx_recovery (hsid),
     KEY ix_hsmx_loan (jgid)
+) ENGINE=InnoDB;
+
+-- Statement imports: the file (its name and SHA-256), when, the platforms whose rows it
+-- changed ("|" between names), how many lines it had and applied, and what undoing it needs
+-- (还原: the loans' rows before and after, and the balances it moved, as ASCII JSON).
+CREATE TABLE IF NOT EXISTS drjl (
+    drid     INT           NOT NULL AUTO_INCREMENT,
+    文件名   VARCHAR(255)  NOT NULL DEFAULT '',
+    哈希     CHAR(64)      NOT NULL DEFAULT '',
+    时间     DATETIME      NOT NULL,
+    平台     VARCHAR(255)  NOT NULL DEFAULT '',
+    行数     INT           NOT NULL DEFAULT 0,
+    应用     INT           NOT NULL DEFAULT 0,
+    还原     MEDIUMTEXT    NULL,
+    PRIMARY KEY (drid)
+) ENGINE=InnoDB;
+
+-- The lines of an import: where each stood in the file, its fingerprint (the same line read
+-- again from an overlapping statement has the same one), its date, amount and kind, whether it
+-- was applied, what it did (结果) and the instalment or loan it went to.
+CREATE TABLE IF NOT EXISTS drmx (
+    dmid     INT           NOT NULL AUTO_INCREMENT,
+    drid     INT           NOT NULL,
+    行号     INT           NOT NULL DEFAULT 0,
+    平台名称 VARCHAR(10)   NOT NULL DEFAULT '',
+    指纹     CHAR(40)      NOT NULL,
+    日期     DATE          NULL,
+    金额     DECIMAL(16,2) NOT NULL DEFAULT 0,
+    类别     VARCHAR(10)   NOT NULL DEFAULT '',
+    已应用   INT           NOT NULL DEFAULT 0,
+    结果     VARCHAR(100)  NOT NULL DEFAULT '',
+    jgid     INT           NOT NULL DEFAULT 0,
+    gjid     INT           NOT NULL DEFAULT 0,
+    PRIMARY KEY (dmid),
+    KEY ix_drmx_import (drid),
+    KEY ix_drmx_fingerprint (平台名称, 指纹)
+) ENGINE=InnoDB;
+
+-- Import profiles: how a platform's statements are read (columns, rules, encoding), kept per
+-- platform and header (表头: SHA-1 of the header's cells), as ASCII JSON.
+CREATE TABLE IF NOT EXISTS drpz (
+    pzid     INT           NOT NULL AUTO_INCREMENT,
+    平台名称 VARCHAR(10)   NOT NULL,
+    表头     CHAR(40)      NOT NULL,
+    配置     TEXT          NOT NULL,
+    时间     DATETIME      NOT NULL,
+    PRIMARY KEY (pzid),
+    UNIQUE KEY uq_drpz_profile (平台名称, 表头)
 ) ENGINE=InnoDB;
 
 -- Columns added after the first version, for template databases made before them.

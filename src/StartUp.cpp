@@ -9,6 +9,7 @@
 #include "export/ui/ExportToExcel.h"
 #include "failure/ui/PlatformStatusPanel.h"
 #include "income/ui/CompanyWindow.h"
+#include "import/ui/StatementImportWindow.h"
 #include "income/ui/IncomeWindow.h"
 #include "lending/ui/LoanEntryWindow.h"
 #include "shell/MainWindow.h"
@@ -32,6 +33,7 @@ void showFirstWindow()
     registerViews();
     openers.income = &IncomeWindow::open;
     openers.company = &CompanyWindow::open;
+    openers.statementImport = &StatementImportWindow::open;
     openers.mainWindow = [] {
         const QString user = loginState().CurrentUser;
         // An automatic backup that the last end could not make is made before anything is

@@ -4,7 +4,7 @@
 
 const QList<CommandSpec>& ledgerCommands()
 {
-    static const QList<CommandSpec> commands = platformCommands() + loanCommands() + rowCommands() + earlyRepayCommands() + failureCommands()
+    static const QList<CommandSpec> commands = platformCommands() + loanCommands() + rowCommands() + earlyRepayCommands() + failureCommands() + importCommands()
                                                  + incomeCommands();
     return commands;
 }

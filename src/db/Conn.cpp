@@ -620,12 +620,35 @@ void OuterTransaction::commit()
     CloseConnection();
 }
 
+bool OuterTransaction::active()
+{
+    return outerOpen;
+}
+
 void OuterTransaction::rollback()
 {
     m_done = true;
     outerOpen = false;
     SharedConnection().rollback();
     CloseConnection();
+}
+
+ActionGroup::ActionGroup()
+{
+    if (OuterTransaction::active()) {
+        SharedRecordset().close();
+        m_savepoint.emplace();
+    } else {
+        m_outer.emplace();
+    }
+}
+
+void ActionGroup::commit()
+{
+    if (m_outer)
+        m_outer->commit();
+    else
+        m_savepoint->commit();
 }
 
 } // namespace conn

@@ -220,9 +220,26 @@ public:
     OuterTransaction& operator=(const OuterTransaction&) = delete;
     void commit();
     void rollback();
+    // Whether one is open: an action made of several actions (an import) then runs as a
+    // savepoint of it.
+    static bool active();
 
 private:
     bool m_done = false;
+};
+
+// The transaction of an action made of several actions: an OuterTransaction of its own, or a
+// savepoint of the one already open (a command line runs it inside its own).
+class ActionGroup {
+public:
+    ActionGroup();
+    ActionGroup(const ActionGroup&) = delete;
+    ActionGroup& operator=(const ActionGroup&) = delete;
+    void commit();
+
+private:
+    std::optional<OuterTransaction> m_outer;
+    std::optional<Transaction> m_savepoint;
 };
 
 } // namespace conn

@@ -4,7 +4,8 @@ namespace Schema {
 
 QStringList userTables()
 {
-    return {QStringLiteral("dsmx"), QStringLiteral("gsxx"), QStringLiteral("hsjl"), QStringLiteral("hsmx"),
+    return {QStringLiteral("drjl"), QStringLiteral("drmx"), QStringLiteral("drpz"),
+            QStringLiteral("dsmx"), QStringLiteral("gsxx"), QStringLiteral("hsjl"), QStringLiteral("hsmx"),
             QStringLiteral("hxjl"), QStringLiteral("jcxq"), QStringLiteral("kyye"), QStringLiteral("ptsz"),
             QStringLiteral("ptzt"), QStringLiteral("srtj"), QStringLiteral("yels")};
 }
@@ -12,7 +13,7 @@ QStringList userTables()
 QStringList tablesAddedLater()
 {
     return {QStringLiteral("yels"), QStringLiteral("ptzt"), QStringLiteral("hxjl"), QStringLiteral("hsjl"),
-            QStringLiteral("hsmx")};
+            QStringLiteral("hsmx"), QStringLiteral("drjl"), QStringLiteral("drmx"), QStringLiteral("drpz")};
 }
 
 QString keyColumn(const QString& table)
@@ -42,6 +43,12 @@ QString keyColumn(const QString& table)
         return QStringLiteral("hsid");
     if (t == u"hsmx")
         return QStringLiteral("hmid");
+    if (t == u"drjl")
+        return QStringLiteral("drid");
+    if (t == u"drmx")
+        return QStringLiteral("dmid");
+    if (t == u"drpz")
+        return QStringLiteral("pzid");
     return {};
 }
 

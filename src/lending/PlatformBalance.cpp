@@ -26,6 +26,14 @@ QString causeText(Cause cause)
         return QStringLiteral("提前还款");
     case Cause::Recovery:
         return QStringLiteral("回收");
+    case Cause::Deposit:
+        return QStringLiteral("充值");
+    case Cause::Withdrawal:
+        return QStringLiteral("提现");
+    case Cause::Reward:
+        return QStringLiteral("奖励");
+    case Cause::ImportUndone:
+        return QStringLiteral("撤销导入");
     }
     return {};
 }

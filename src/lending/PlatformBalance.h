@@ -20,6 +20,10 @@ enum class Cause {
     PlatformDeleted, // 删除平台: the balance went with the platform
     EarlyRepayment,  // 提前还款: a loan, or part of it, paid back before its due dates
     Recovery,        // 回收: a payout for written-off principal
+    Deposit,         // 充值: money paid in, from a statement
+    Withdrawal,      // 提现: money paid out to the bank, from a statement
+    Reward,          // 奖励: a reward, red packet or cash-back the platform credited
+    ImportUndone,    // 撤销导入: an import taken back gives back what it moved
 };
 QString causeText(Cause cause);
 

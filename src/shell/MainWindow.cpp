@@ -139,6 +139,8 @@ void MainWindow::buildMenus()
             &MainWindow::openLoanEntry);
     connect(addAction(settings, QStringLiteral("ptsz"), QStringLiteral("平台设置")), &QAction::triggered, this,
             &MainWindow::openPlatforms);
+    connect(addAction(settings, QStringLiteral("munDRDZ"), QStringLiteral("导入对账单")), &QAction::triggered, this,
+            [this] { openLedgerDialog(dialogOpeners().statementImport); });
     connect(addAction(settings, QStringLiteral("munDwsz"), QStringLiteral("单位信息")), &QAction::triggered, this,
             &MainWindow::openCompany);
     settings->addSeparator()->setObjectName(QStringLiteral("feng"));

@@ -11,6 +11,7 @@ struct DialogOpeners {
     std::function<void(QWidget* parent)> loanEntry; // 新增借款, the views' 网贷记账: frmGRJL
     std::function<void(QWidget* parent)> platforms; // 平台设置: frmSHRY
     std::function<void(QWidget* parent)> company;   // 单位信息: frmGSXX
+    std::function<void(QWidget* parent)> statementImport; // 导入对账单: frmDRDZ
     std::function<void(QWidget* parent)> income;    // the views' 新增收入: frmDWSZ
     std::function<void()> mainWindow;               // after a login: the main window with 总体概况
 };

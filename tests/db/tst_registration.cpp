@@ -206,8 +206,8 @@ private slots:
     {
         QTest::addColumn<QString>("modelGrants");
         QTest::addColumn<QString>("failingTable");
-        QTest::addRow("last table") << u"dsmx,gsxx,hsjl,hsmx,hxjl,jcxq,kyye,ptsz,ptzt,srtj"_qs << u"`asjk`.`yels`"_qs;
-        QTest::addRow("user row") << u"dsmx,gsxx,hsjl,hsmx,hxjl,jcxq,kyye,ptsz,ptzt,srtj,yels"_qs << u"`asjk`.`xtyh`"_qs;
+        QTest::addRow("last table") << u"drjl,drmx,drpz,dsmx,gsxx,hsjl,hsmx,hxjl,jcxq,kyye,ptsz,ptzt,srtj"_qs << u"`asjk`.`yels`"_qs;
+        QTest::addRow("user row") << u"drjl,drmx,drpz,dsmx,gsxx,hsjl,hsmx,hxjl,jcxq,kyye,ptsz,ptzt,srtj,yels"_qs << u"`asjk`.`xtyh`"_qs;
     }
 
     void failureHalfWayLeavesNothing()

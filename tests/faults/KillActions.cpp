@@ -9,6 +9,7 @@
 #include "db/Schema.h"
 #include "failure/Recovery.h"
 #include "failure/WriteOff.h"
+#include "import/ImportApply.h"
 #include "lending/EarlyRepaymentAction.h"
 #include "lending/LoanStore.h"
 #include "lending/PlatformStore.h"
@@ -358,5 +359,72 @@ std::vector<KillAction> killActions(const QString& db)
         },
         [](const KillTarget& t, bool applied) { return balancesMoved(t, t.name, applied ? 1234567 : 0); },
         none, noLead});
+
+    // 应用 of an imported statement: four receipts and a deposit on a platform of their own.
+    constexpr qint64 deposit = 300000;
+    actions.push_back({
+        QStringLiteral("导入对账单"),
+        [=] {
+            KillTarget t;
+            t.name = QStringLiteral("导") + uniqueTag();
+            PlatformStore::AddPlatform({t.name, 1, 12, 0, {}});
+            RowActions::setPlatformBalance(t.name, 900000);
+            for (int i = 0; i < 4; ++i) {
+                LoanTerms terms = loanTerms(t.name, 12, TermUnit::Months);
+                terms.amount += 100 * i;
+                saveLoan(terms);
+            }
+            return snapshot(db, t);
+        },
+        [=](const KillTarget& t) {
+            using namespace statement;
+            Plan plan;
+            plan.platforms << t.name;
+            const QStringList rows = ledgerkit::query(
+                QStringLiteral("select min(gjid), jgid from %1 where 平台名称=? and 是否还款='否' and 期号<>'0/0' group by jgid").arg(dsmx),
+                {t.name});
+            for (const QString& text : rows) {
+                const QStringList row = text.split(u'|');
+                PlannedLine p;
+                p.line.kind = Kind::Repayment;
+                p.line.date = QDate::currentDate();
+                p.line.amountCents = centsOf(ledgerkit::query(QStringLiteral("select 待收 from %1 where gjid=?").arg(dsmx), {row[0].toInt()}).value(0));
+                p.platform = t.name;
+                p.fingerprint = t.name + QString::number(row[0].toInt());
+                p.state = LineState::Matched;
+                p.targets << Target{row[0].toInt(), row[1].toInt()};
+                p.chosen = 0;
+                p.ticked = true;
+                plan.lines << p;
+            }
+            PlannedLine d;
+            d.line.kind = Kind::Deposit;
+            d.line.date = QDate::currentDate();
+            d.line.amountCents = deposit;
+            d.platform = t.name;
+            d.fingerprint = t.name + QStringLiteral("充值");
+            d.state = LineState::Matched;
+            d.ticked = true;
+            plan.lines << d;
+            const ApplyResult result = apply(plan, {QStringLiteral("kill.csv"), QStringLiteral("0")}, QDate::currentDate());
+            if (!result.done)
+                throw DbError(result.refusal);
+        },
+        [=](const KillTarget& t) {
+            return count(QStringLiteral("select count(*) from `%1`.drmx where 平台名称=?").arg(db), {t.name}) > 0;
+        },
+        [=](const KillTarget& t, bool applied) {
+            const qint64 received = applied ? cents(db, QStringLiteral("select sum(待收) from `%1`.dsmx where 平台名称=? and 是否还款='是'"), {t.name}) : 0;
+            return balancesMoved(t, t.name, applied ? received + deposit : 0);
+        },
+        [=](const KillTarget& t, bool applied) {
+            QStringList breaks;
+            const int lines = count(QStringLiteral("select count(*) from `%1`.drmx where 平台名称=? and 已应用=1").arg(db), {t.name});
+            const int received = count(QStringLiteral("select count(*) from %1 where 平台名称=? and 是否还款='是'").arg(dsmx), {t.name});
+            if (lines != (applied ? 5 : 0) || received != (applied ? 4 : 0))
+                breaks << QStringLiteral("import on %1: %2 lines recorded, %3 receipts stored").arg(t.name).arg(lines).arg(received);
+            return breaks;
+        },
+        noLead});
     return actions;
 }
