@@ -55,6 +55,8 @@ Lines readLines(const Table& table, const Mapping& mapping)
             problem = QStringLiteral("日期是空的");
         else if (const auto date = parseDate(dateText, order))
             line.date = *date;
+        else if (order == DayOrder::Unknown && parseDate(dateText, DayOrder::DayFirst))
+            problem = QStringLiteral("日期“%1”可读作日/月/年或月/日/年，需先选定顺序").arg(dateText);
         else
             problem = QStringLiteral("无法识别日期“%1”").arg(dateText);
 

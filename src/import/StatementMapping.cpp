@@ -162,6 +162,16 @@ std::optional<Kind> kindFromText(const QString& text)
     return std::nullopt;
 }
 
+ReadOptions readOptionsOf(const Mapping& mapping)
+{
+    ReadOptions options;
+    options.encoding = mapping.encoding;
+    options.delimiter = mapping.delimiter;
+    options.sheet = mapping.sheet;
+    options.headerRow = mapping.headerRow;
+    return options;
+}
+
 Mapping guessMapping(const QStringList& header)
 {
     Mapping mapping;

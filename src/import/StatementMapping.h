@@ -42,6 +42,9 @@ struct Mapping {
     QStringList header; // the header the columns index; toJson names the columns by it
 };
 
+// The reading options a profile keeps: encoding, delimiter, sheet and header row.
+ReadOptions readOptionsOf(const Mapping& mapping);
+
 // The columns of a header in the usual words, exact names before names that contain them.
 Mapping guessMapping(const QStringList& header);
 

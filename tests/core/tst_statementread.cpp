@@ -593,6 +593,11 @@ private slots:
         QCOMPARE(back->sheet, 1);
         QCOMPARE(back->headerRow, 2);
         QCOMPARE(back->header, reordered);
+        const statement::ReadOptions options = statement::readOptionsOf(*back);
+        QCOMPARE(options.encoding, Encoding::Gb18030);
+        QCOMPARE(options.delimiter, QChar(u'\t'));
+        QCOMPARE(options.sheet, 1);
+        QCOMPARE(options.headerRow, 2);
 
         // The defaults go and come back as they are.
         const auto plain = statement::fromJson(statement::toJson(statement::Mapping()), {}, &problem);
@@ -706,7 +711,7 @@ private slots:
         statement::Mapping mapping = statement::guessMapping(header);
         statement::Lines read = statement::readLines(table, mapping);
         QVERIFY(read.needsDayOrder);
-        QVERIFY(!read.lines[0].problem.isEmpty());
+        QVERIFY2(read.lines[0].problem.contains(u"顺序"_qs), qPrintable(read.lines[0].problem));
         mapping.dayOrder = statement::DayOrder::MonthFirst;
         read = statement::readLines(table, mapping);
         QVERIFY(!read.needsDayOrder);
