@@ -329,13 +329,34 @@ private slots:
         QVERIFY(!statement::readFile(path(u"missing.csv"_qs)).problem.isEmpty());
     }
 
-    void delimiterOption()
+    void delimiter_data()
     {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QChar>("option");
+        QTest::addColumn<QChar>("delimiter");
+        QTest::addColumn<QStringList>("header");
+        QTest::addRow("quoted commas do not count")
+            << u"\"日期,时间\"\t金额\n\"a,b,c\"\t1\n\"d,e,f\"\t2\n"_qs << QChar() << QChar(u'\t')
+            << QStringList {u"日期,时间"_qs, u"金额"_qs};
+        QTest::addRow("the count most lines share")
+            << u"说明;共;3;笔\n日期|金额|类型\n2026-03-05|1;5|a\n2026-03-06|2|b;c\n"_qs << QChar() << QChar(u'|')
+            << QStringList {u"日期"_qs, u"金额"_qs, u"类型"_qs};
+        QTest::addRow("one column") << u"日期\n2026-03-05\n"_qs << QChar() << QChar(u',') << QStringList {u"日期"_qs};
+        QTest::addRow("chosen") << u"日期,金额;x\n2026-03-05,1;y\n"_qs << QChar(u';') << QChar(u';')
+                                << QStringList {u"日期,金额"_qs, u"x"_qs};
+    }
+    void delimiter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QChar, option);
+        QFETCH(QChar, delimiter);
+        QFETCH(QStringList, header);
         statement::ReadOptions options;
-        options.delimiter = u';';
-        const auto read = statement::readText("日期,金额;x\n2026-03-05,1;y\n", options);
-        QVERIFY(read.table);
-        QCOMPARE(read.table->header, (QStringList {u"日期,金额"_qs, u"x"_qs}));
+        options.delimiter = option;
+        const auto read = statement::readText(text.toUtf8(), options);
+        QVERIFY2(read.table, qPrintable(read.problem));
+        QCOMPARE(read.table->delimiter, delimiter);
+        QCOMPARE(read.table->header, header);
     }
 
     // A workbook as spreadsheet programs write it: more sheets, targets given absolute, rich
