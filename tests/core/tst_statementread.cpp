@@ -336,8 +336,8 @@ private slots:
         QTest::addColumn<QChar>("delimiter");
         QTest::addColumn<QStringList>("header");
         QTest::addRow("quoted commas do not count")
-            << u"\"日期,时间\"\t金额\n\"a,b,c\"\t1\n\"d,e,f\"\t2\n"_qs << QChar() << QChar(u'\t')
-            << QStringList {u"日期,时间"_qs, u"金额"_qs};
+            << u"\"日期,时间,地点\"\t金额\n\"a,b,c\"\t1\n\"d,e,f\"\t2\n"_qs << QChar() << QChar(u'\t')
+            << QStringList {u"日期,时间,地点"_qs, u"金额"_qs};
         QTest::addRow("the count most lines share")
             << u"说明;共;3;笔\n日期|金额|类型\n2026-03-05|1;5|a\n2026-03-06|2|b;c\n"_qs << QChar() << QChar(u'|')
             << QStringList {u"日期"_qs, u"金额"_qs, u"类型"_qs};
