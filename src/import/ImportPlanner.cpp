@@ -185,6 +185,8 @@ Plan prepare(const QList<Line>& lines, const PlanSettings& settings)
         first = first.isValid() ? std::min(first, line.date) : line.date;
         last = last.isValid() ? std::max(last, line.date) : line.date;
     }
+    if (!first.isValid())
+        first = last = settings.today;
     QHash<QString, PlatformRows> rowsOf;
     for (const QString& name : platformOfLine) {
         if (!name.isEmpty() && known.contains(name) && !rowsOf.contains(name)) {

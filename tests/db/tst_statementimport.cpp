@@ -13,6 +13,7 @@
 #include "lending/PlatformStore.h"
 #include "lending/RowActions.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,7 +92,7 @@ class TestStatementImport : public QObject {
         auto add = [&](const QDate& day, const QString& platform, const QString& type, qint64 in, qint64 out, int gjid) {
             if (day > until)
                 return;
-            const QString date = kind.xlsx ? day.toString(u"yyyy-MM-dd"_qs) : day.toString(kind.dateFormat);
+            const QString date = kind.xlsx ? day.toString(u"yyyy-MM-dd"_qs) : QDateTime(day, QTime(9, 30, 5)).toString(kind.dateFormat);
             rows << QStringList{date, platform, type, in ? kind.amount(in) : QString(), out ? kind.amount(out) : QString(),
                                 u"流水"_qs};
             expected->append(gjid);
@@ -219,7 +220,7 @@ private slots:
             } else if (p.line.kind == Kind::Investment || p.line.kind == Kind::Ignore) {
                 QVERIFY2(p.state == LineState::Ignored && !p.ready(), qPrintable(where));
             } else {
-                QVERIFY2(p.state == LineState::Matched && p.ready(), qPrintable(where)); // 充值, 红包 ×3, 提现
+                QVERIFY2(p.state == LineState::Matched && p.ready(), qPrintable(where + p.note)); // 充值, 红包 ×3, 提现
             }
         }
         QCOMPARE(receipts, m_march.size());

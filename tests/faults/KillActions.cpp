@@ -392,7 +392,10 @@ std::vector<KillAction> killActions(const QString& db)
                 p.platform = t.name;
                 p.fingerprint = t.name + QString::number(row[0].toInt());
                 p.state = LineState::Matched;
-                p.targets << Target{row[0].toInt(), row[1].toInt()};
+                Target target;
+                target.instalmentId = row[0].toInt();
+                target.loanId = row[1].toInt();
+                p.targets << target;
                 p.chosen = 0;
                 p.ticked = true;
                 plan.lines << p;
