@@ -177,6 +177,10 @@ CommandResult importStatement(const CommandInput& input)
     }
 
     CommandResult result;
+    for (int loan : applied.changedLoans)
+        result.change(u"jcxq"_qs, loan);
+    for (int row : applied.changedInstalments)
+        result.change(u"dsmx"_qs, row);
     result.line = lines.join(u'\n') + u'\n' + totalTexts.join(QStringLiteral("；")) + u'\n' +
                   QStringLiteral("导入 %1（编号 %2，%3，%4 编码）：应用 %5 行")
                       .arg(QFileInfo(request.path).fileName())
@@ -206,12 +210,22 @@ CommandResult undoStatementImport(const CommandInput& input)
             throw CommandRefused(QStringLiteral("平台“%1”没有导入记录。").arg(platform));
         id = stored.first().id;
     }
+    const QList<qint64> lines = storedKeys(QStringLiteral("select dmid from drmx where drid=?"), {id});
     const UndoResult undone = undoImport(id);
     if (!undone.done)
         throw CommandRefused(undone.refusal);
     CommandResult result;
     result.line = QStringLiteral("撤销导入 %1：%2 笔借款的记录已还原").arg(id).arg(undone.loans);
     result.details = QJsonObject{{u"import"_qs, id}, {u"loans"_qs, undone.loans}};
+    result.remove(u"drjl"_qs, id);
+    for (qint64 line : lines)
+        result.remove(u"drmx"_qs, line);
+    for (int loan : undone.changedLoans)
+        result.change(u"jcxq"_qs, loan);
+    for (int row : undone.changedInstalments)
+        result.change(u"dsmx"_qs, row);
+    for (int row : undone.removedInstalments)
+        result.remove(u"dsmx"_qs, row);
     return result;
 }
 

@@ -143,7 +143,20 @@ ApplyResult apply(const Plan& plan, const ImportFile& file, const QDate& today)
             order << int(i);
     }
     if (order.isEmpty()) {
-        result.refusal = QStringLiteral("没有勾选可以导入的行，未作任何更改。");
+        QStringList states;
+        for (const StateTotal& t : totals(plan)) {
+            if (t.lines > 0)
+                states << QStringLiteral("%1 %2 行").arg(lineStateText(t.state)).arg(t.lines);
+        }
+        QString why;
+        for (const PlannedLine& p : plan.lines) {
+            if (p.state == LineState::Invalid && !p.note.isEmpty()) {
+                why = QStringLiteral("；第 %1 行：%2").arg(p.line.lineNumber).arg(p.note);
+                break;
+            }
+        }
+        result.refusal = QStringLiteral("没有勾选可以导入的行（%1%2），未作任何更改。")
+                             .arg(states.isEmpty() ? QStringLiteral("文件中没有数据行") : states.join(QStringLiteral("，")), why);
         return result;
     }
     // Money comes in the order it came: a withdrawal after the receipts that paid for it.
@@ -174,9 +187,16 @@ ApplyResult apply(const Plan& plan, const ImportFile& file, const QDate& today)
 
     // What taking the import back needs: each loan's rows before and after, and the balances moved.
     QJsonArray loans;
-    for (const auto& [loanId, rows] : before)
-        loans.append(QJsonObject{{QStringLiteral("before"), toJson(rows)},
-                                 {QStringLiteral("after"), toJson(readLoanRows(loanId, false))}});
+    for (const auto& [loanId, rows] : before) {
+        const LoanRows after = readLoanRows(loanId, false);
+        loans.append(QJsonObject{{QStringLiteral("before"), toJson(rows)}, {QStringLiteral("after"), toJson(after)}});
+        if (after.loan != rows.loan)
+            result.changedLoans << loanId;
+        for (auto it = rows.instalments.cbegin(); it != rows.instalments.cend(); ++it) {
+            if (after.instalments.value(it.key()) != it.value())
+                result.changedInstalments << it.key();
+        }
+    }
     QJsonArray balances;
     const odbc::Result moved = SharedConnection().execute(
         QStringLiteral("select ryid, 平台名称, sum(金额) from yels where lsid>? group by ryid, 平台名称 order by ryid"),

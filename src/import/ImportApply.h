@@ -22,6 +22,8 @@ struct ApplyResult {
     QString refusal;  // why nothing was stored
     int importId = 0; // drid
     int applied = 0;  // lines stored
+    QList<int> changedLoans;        // jcxq rows the lines changed
+    QList<int> changedInstalments;  // dsmx rows they changed (not those they added)
 };
 
 ApplyResult apply(const Plan& plan, const ImportFile& file, const QDate& today);

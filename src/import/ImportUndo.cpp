@@ -100,8 +100,17 @@ UndoResult undoImport(int importId)
         balances << Balance{*locked, amount};
     }
 
-    for (const Loan& loan : loans)
+    for (const Loan& loan : loans) {
         restoreLoanRows(loan.before, loan.now);
+        if (loan.before.loan != loan.now.loan)
+            result.changedLoans << loan.now.loanId;
+        for (auto it = loan.now.instalments.cbegin(); it != loan.now.instalments.cend(); ++it) {
+            if (!loan.before.instalments.contains(it.key()))
+                result.removedInstalments << it.key();
+            else if (loan.before.instalments.value(it.key()) != it.value())
+                result.changedInstalments << it.key();
+        }
+    }
     for (Balance& b : balances) {
         if (b.amount != 0)
             PlatformBalance::set(b.platform, b.platform.balanceCents - b.amount, PlatformBalance::Cause::ImportUndone);

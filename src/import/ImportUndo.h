@@ -29,6 +29,9 @@ struct UndoResult {
     bool done = false;
     QString refusal;
     int loans = 0;     // loans whose rows were written back
+    QList<int> changedLoans;       // jcxq rows written back
+    QList<int> changedInstalments; // dsmx rows written back
+    QList<int> removedInstalments; // dsmx rows the import had added
 };
 
 UndoResult undoImport(int importId);

@@ -155,7 +155,9 @@ private slots:
             older.removeAll(t);
         QTest::addRow("every table") << Schema::userTables() << true;
         QTest::addRow("made before the later tables") << older << true;
-        QTest::addRow("an older table missing") << Schema::userTables().mid(1) << false;
+        QStringList missing = Schema::userTables();
+        missing.removeAll(u"dsmx"_qs);
+        QTest::addRow("an older table missing") << missing << false;
         QTest::addRow("a table of no ledger") << Schema::userTables() + QStringList{u"xtyh"_qs} << false;
     }
 

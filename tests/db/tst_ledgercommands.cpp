@@ -8,7 +8,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -81,6 +83,22 @@ class TestLedgerCommands : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestDatabase> m_db;
+    QTemporaryDir m_dir;
+
+    // A statement of 甲平台: loan 1's 2/3 interest on its due day and a deposit ("{file}" in arguments).
+    QString statementFile()
+    {
+        const QString path = m_dir.filePath(u"甲平台.csv"_qs);
+        QFile file(path);
+        if (!file.exists() && file.open(QIODevice::WriteOnly))
+            file.write(u"交易日期,类型,金额\n2026-06-10,回款,100.00\n2026-06-12,充值,50.00\n"_qs.toUtf8());
+        return path;
+    }
+    QStringList withFiles(QStringList arguments)
+    {
+        arguments.replaceInStrings(u"{row}"_qs, openRow(1, u"2/3"_qs));
+        return arguments.replaceInStrings(u"{file}"_qs, statementFile());
+    }
 
     Run ledger(QStringList arguments, const QList<QByteArray>& batch = {})
     {
@@ -227,6 +245,9 @@ private slots:
                                            << QStringList{u"select 预期回收率 from ptsz where ryid=1|35.50"_qs};
         QTest::newRow("write-off") << QStringList{u"write-off"_qs, u"--platform"_qs, u"甲平台"_qs, u"--date"_qs, u"2026-06-01"_qs}
                                    << QStringList{u"select sum(坏账本金) from jcxq|12000.00"_qs};
+        QTest::newRow("import") << QStringList{u"import"_qs, u"{file}"_qs, u"--platform"_qs, u"甲平台"_qs}
+                                << QStringList{u"select concat(是否还款, '/', 到期时间) from dsmx where jgid=1 and 期号='2/3'|是/2026-06-10"_qs,
+                                               u"select 可用余额 from ptsz where ryid=1|38250.00"_qs};
         QTest::newRow("income-add") << QStringList{u"income-add"_qs, u"--amount"_qs, u"300"_qs, u"--category"_qs,
                                                    u"其他收入"_qs}
                                     << QStringList{u"select 类别 from srtj order by dwid desc limit 1|其他收入"_qs};
@@ -241,8 +262,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, expect);
-        arguments.replaceInStrings(u"{row}"_qs, openRow(1, u"2/3"_qs));
-        namesExactlyTheRowsItStored(arguments);
+        namesExactlyTheRowsItStored(withFiles(arguments));
         for (const QString& check : expect)
             QCOMPARE(scalar(check.section(u'|', 0, 0)), check.section(u'|', 1));
     }
@@ -261,6 +281,8 @@ private slots:
         QTest::newRow("recover, paid out") << writeOff
                                            << QStringList{u"recover"_qs, u"--platform"_qs, u"甲平台"_qs, u"--date"_qs,
                                                           u"2026-06-02"_qs, u"--amount"_qs, u"10000"_qs, u"--withdrawn"_qs};
+        QTest::newRow("import-undo") << QStringList{u"import"_qs, u"{file}"_qs, u"--platform"_qs, u"甲平台"_qs}
+                                     << QStringList{u"import-undo"_qs, u"--platform"_qs, u"甲平台"_qs};
         QTest::newRow("early-repay, part") << QStringList{u"receive"_qs, u"{row}"_qs}
                                            << QStringList{u"early-repay"_qs, u"1"_qs, u"--date"_qs, u"2026-06-01"_qs,
                                                           u"--partial"_qs, u"4000"_qs, u"--compensation"_qs, u"20"_qs};
@@ -269,8 +291,8 @@ private slots:
     {
         QFETCH(QStringList, first);
         QFETCH(QStringList, arguments);
-        mustRun(first.replaceInStrings(u"{row}"_qs, openRow(1, u"2/3"_qs)));
-        namesExactlyTheRowsItStored(arguments);
+        mustRun(withFiles(first));
+        namesExactlyTheRowsItStored(withFiles(arguments));
     }
 
     void refusalsStoreNothing_data()
@@ -319,12 +341,15 @@ private slots:
         QTest::newRow("income below 1") << QStringList{u"income-add"_qs, u"--amount"_qs, u"0.5"_qs} << u"请填写收入的金额！"_qs;
         QTest::newRow("no such month") << QStringList{u"month-balance"_qs, u"2026"_qs, u"13"_qs, u"5"_qs} << u"1 到 12"_qs;
         QTest::newRow("company without name") << QStringList{u"company-set"_qs, u"--name"_qs, u"  "_qs} << u"请填写公司名称！"_qs;
+        QTest::newRow("no statement") << QStringList{u"import"_qs, u"/nonexistent/a.csv"_qs} << u"无法打开文件"_qs;
+        QTest::newRow("statement of no platform") << QStringList{u"import"_qs, u"{file}"_qs} << u"没有勾选"_qs;
+        QTest::newRow("nothing to undo") << QStringList{u"import-undo"_qs, u"--platform"_qs, u"甲平台"_qs} << u"没有导入记录"_qs;
     }
     void refusalsStoreNothing()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
-        arguments.replaceInStrings(u"{row}"_qs, openRow(1, u"2/3"_qs));
+        arguments = withFiles(arguments);
         arguments.replaceInStrings(u"{received}"_qs, scalar(u"select gjid from dsmx where 是否还款='是'"_qs));
         const auto before = tables(*m_db);
         const Run run = ledger(arguments);
