@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh" corvalt corvalt-calc corvalt-report corvalt-backup driversetup
+"$root/scripts/build.sh" corvalt corvalt-calc corvalt-report corvalt-backup corvalt-ledger driversetup
 "$root/scripts/dbserver.sh" start
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "Corvalt is a desktop program and needs a display: none was found (DISPLAY is not set)." >&2

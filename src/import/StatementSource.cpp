@@ -89,7 +89,7 @@ Source load(const SourceRequest& request)
             source.problem = QStringLiteral("配置不适用于这个文件：") + problem;
             return source;
         }
-        source.mappingFrom = QStringLiteral("指定的配置");
+        source.mappingFrom = request.profileLabel.isEmpty() ? QStringLiteral("指定的配置") : request.profileLabel;
     } else if (request.useSavedProfile) {
         const QString whose = request.profileOf.isEmpty() ? request.platform : request.profileOf;
         const std::optional<StoredProfile> saved = findProfile(source.table.header, whose);

@@ -18,6 +18,7 @@ struct SourceRequest {
     QString path;
     QString platform;                   // of the whole file, unless it has a platform column
     std::optional<QByteArray> profile;  // a profile's JSON (a --mapping file, or the user's edits)
+    QString profileLabel;               // where that profile comes from, in the user's words
     bool useSavedProfile = true;        // otherwise the usual words only, without a saved profile
     QString profileOf;                  // whose saved profile comes first (default: platform's)
     // Overrides of what the profile says or detection finds.

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <iterator>
 
 using namespace statement;
 
@@ -159,6 +161,8 @@ void StatementImportWindow::buildControls()
     m_rules->setHorizontalHeaderLabels({QStringLiteral("匹配"), QStringLiteral("类型/摘要中的文字"), QStringLiteral("类别")});
     m_rules->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_rules->verticalHeader()->hide();
+    // A few rules are usual; the lines below need the room.
+    m_rules->setMaximumHeight(110);
     rules->addWidget(m_rules);
     auto* ruleButtons = new QHBoxLayout;
     auto* addRule = new QPushButton(QStringLiteral("添加规则"), mapping);
@@ -204,10 +208,10 @@ void StatementImportWindow::buildControls()
                                         QStringLiteral("说明")});
     m_lines->verticalHeader()->hide();
     m_lines->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_lines->horizontalHeader()->setSectionResizeMode(TargetColumn, QHeaderView::Interactive);
     m_lines->horizontalHeader()->setStretchLastSection(true);
-    m_lines->setColumnWidth(TargetColumn, 300);
-    m_lines->setColumnWidth(Change, 260);
+    const int widths[] = {40, 50, 90, 90, 70, 90, 60, 340, 300};
+    for (int c = 0; c < int(std::size(widths)); ++c)
+        m_lines->setColumnWidth(c, widths[c]);
     layout->addWidget(m_lines, 1);
     m_totals = new QLabel(this);
     m_totals->setObjectName(QStringLiteral("lblHJ"));
@@ -245,7 +249,8 @@ QString StatementImportWindow::chosenPlatform() const
 void StatementImportWindow::chooseFile()
 {
     const std::optional<QString> path =
-        prompts().chooseFile(this, Prompts::FileChoice::Open, QStringLiteral("选择对账单"), m_path,
+        prompts().chooseFile(this, Prompts::FileChoice::Open, QStringLiteral("选择对账单"),
+                             m_path.isEmpty() ? QDir::homePath() : m_path,
                              QStringLiteral("对账单 (*.csv *.tsv *.txt *.xlsx);;所有文件 (*)"));
     if (path)
         openFile(*path);
@@ -301,8 +306,10 @@ void StatementImportWindow::reload(bool fromControls)
     request.headerRow = m_headerRow->value() - 1;
     const DayOrder orders[] = {DayOrder::Unknown, DayOrder::DayFirst, DayOrder::MonthFirst};
     request.dayOrder = orders[m_dayOrder->currentIndex()];
-    if (fromControls && !m_loaded.table.header.isEmpty())
+    if (fromControls && !m_loaded.table.header.isEmpty()) {
         request.profile = toJson(mappingFromControls(), m_loaded.table.header);
+        request.profileLabel = QStringLiteral("按窗口中的设置");
+    }
     try {
         m_loaded = load(request);
         if (m_loaded.needsDayOrder) {
@@ -424,6 +431,8 @@ void StatementImportWindow::showLine(int row)
                 choices << t;
         }
         auto* box = new QComboBox(m_lines);
+        if (const Target* t = p.target())
+            box->setToolTip(t->text);
         box->addItem(p.chosen < 0 ? QStringLiteral("（请选择）") : QStringLiteral("（不导入）"));
         for (const Target& t : std::as_const(choices))
             box->addItem(t.text, QVariantList{t.instalmentId, t.loanId});
@@ -442,7 +451,9 @@ void StatementImportWindow::showLine(int row)
         m_lines->removeCellWidget(row, TargetColumn);
         m_lines->setItem(row, TargetColumn, cell(QString()));
     }
-    m_lines->setItem(row, Change, cell(p.ready() ? changeText(p) : QString()));
+    QTableWidgetItem* change = cell(p.ready() ? changeText(p) : QString());
+    change->setToolTip(change->text());
+    m_lines->setItem(row, Change, change);
     m_lines->setItem(row, Note, cell(p.note));
     m_filling = wasFilling;
 }
@@ -520,21 +531,22 @@ void StatementImportWindow::saveProfile()
 
 void StatementImportWindow::undoLastImport()
 {
+    // The chosen platform's latest import, or without one the latest of all.
     const QString platform = chosenPlatform();
-    if (platform.isEmpty()) {
-        prompts().message(this, QStringLiteral("请先选定要撤销导入的平台。"), Title, Prompts::Icon::Warning);
-        return;
-    }
     try {
         const QList<StoredImport> stored = storedImports(platform);
         if (stored.isEmpty()) {
-            prompts().message(this, QStringLiteral("平台“%1”没有导入记录。").arg(platform), Title, Prompts::Icon::Information);
+            prompts().message(this,
+                              platform.isEmpty() ? QStringLiteral("还没有导入过对账单。")
+                                                 : QStringLiteral("平台“%1”没有导入记录。").arg(platform),
+                              Title, Prompts::Icon::Information);
             return;
         }
         const StoredImport& last = stored.first();
         if (!prompts().question(this,
-                                QStringLiteral("撤销 %1 导入的“%2”（应用 %3 行）？它记入的回款和余额都将还原。")
-                                    .arg(last.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), last.fileName)
+                                QStringLiteral("撤销 %1 导入的“%2”（%3，应用 %4 行）？它记入的回款和余额都将还原。")
+                                    .arg(last.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), last.fileName,
+                                         last.platforms.join(QStringLiteral("、")))
                                     .arg(last.applied),
                                 Title, Prompts::Icon::Question))
             return;
