@@ -1,5 +1,7 @@
 #include "export/ExportWorkbook.h"
 
+#include "base/PackageParts.h"
+
 #include "export/ExportCells.h"
 #include "export/ExportFolder.h"
 #include "export/ExportStyles.h"
@@ -47,47 +49,11 @@ const ZipPart* findPart(const TemplateBook& book, const QString& name)
     return nullptr;
 }
 
-QString folderOf(const QString& part)
-{
-    const qsizetype slash = part.lastIndexOf(u'/');
-    return slash < 0 ? QString() : part.left(slash);
-}
-
-// A relationship's target as a part name: absolute, or relative to the folder of its source.
-QString resolvePart(const QString& sourceFolder, const QString& target)
-{
-    if (target.startsWith(u'/'))
-        return QDir::cleanPath(target.mid(1));
-    return QDir::cleanPath(sourceFolder.isEmpty() ? target : sourceFolder + u'/' + target);
-}
-
-QString relationshipsOf(const QString& part)
-{
-    const QString folder = folderOf(part);
-    const QString file = part.mid(folder.isEmpty() ? 0 : folder.size() + 1);
-    return (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") + file + QStringLiteral(".rels");
-}
-
-struct Relationship {
-    QString id;
-    QString type;
-    QString target;
-};
-
-std::optional<QVector<Relationship>> readRelationships(const QByteArray& xml)
-{
-    QVector<Relationship> relationships;
-    QXmlStreamReader in(xml);
-    while (!in.atEnd()) {
-        if (in.readNext() == QXmlStreamReader::StartElement && in.name() == u"Relationship") {
-            const QXmlStreamAttributes a = in.attributes();
-            relationships.append({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(), a.value(QLatin1String("Target")).toString()});
-        }
-    }
-    if (in.hasError())
-        return std::nullopt;
-    return relationships;
-}
+using PackageParts::folderOf;
+using PackageParts::readRelationships;
+using PackageParts::relationshipsOf;
+using PackageParts::Relationship;
+using PackageParts::resolvePart;
 
 // The relationship ids of the workbook's sheets, in tab order.
 std::optional<QStringList> sheetIds(const QByteArray& workbookXml)

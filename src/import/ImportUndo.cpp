@@ -15,6 +15,17 @@ namespace statement {
 
 namespace {
 
+// The driver may give a DATETIME as a value or as its text ("2026-12-14 09:30:00", with
+// fractions of a second or a "T" on some versions).
+QDateTime timeOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    QString text = value.toString();
+    text.replace(u'T', u' ');
+    return QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 QStringList platformsOf(const QString& joined)
 {
     return joined.isEmpty() ? QStringList() : joined.split(u'|');
@@ -30,7 +41,7 @@ QList<StoredImport> storedImports(const QString& platform)
     QList<StoredImport> out;
     for (const auto& r : rows.rows) {
         StoredImport s{r.value(0).toInt(), r.value(1).toString(),
-                       QDateTime::fromString(r.value(2).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                       timeOf(r.value(2)),
                        platformsOf(r.value(3).toString()), r.value(4).toInt(), r.value(5).toInt()};
         if (platform.isEmpty() || s.platforms.contains(platform))
             out << s;

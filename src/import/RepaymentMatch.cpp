@@ -72,17 +72,21 @@ QList<RepaymentMatch> matchRepayments(const QList<Line>& lines, const QList<Open
     // Lines with a single instalment left take it, which may leave a single one to another
     // line; repeat until nothing changes. What remains stays for the user to pick.
     QSet<int> taken;
+    const auto untaken = [&taken](const QList<Candidate>& candidates) {
+        QList<Candidate> left;
+        for (const Candidate& c : candidates) {
+            if (!taken.contains(c.instalmentId))
+                left << c;
+        }
+        return left;
+    };
     QList<bool> settled(lines.size(), false);
     for (bool changed = true; changed;) {
         changed = false;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (settled[i])
                 continue;
-            QList<Candidate> left;
-            for (const Candidate& c : all[i]) {
-                if (!taken.contains(c.instalmentId))
-                    left << c;
-            }
+            const QList<Candidate> left = untaken(all[i]);
             if (left.size() == 1) {
                 out[i] = {MatchState::Matched, left, 0};
                 taken.insert(left.first().instalmentId);
@@ -94,11 +98,7 @@ QList<RepaymentMatch> matchRepayments(const QList<Line>& lines, const QList<Open
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (settled[i])
             continue;
-        QList<Candidate> left;
-        for (const Candidate& c : all[i]) {
-            if (!taken.contains(c.instalmentId))
-                left << c;
-        }
+        const QList<Candidate> left = untaken(all[i]);
         if (left.size() > 1) {
             out[i] = {MatchState::Uncertain, left, 0};
             continue;

@@ -1,3 +1,4 @@
+#include "base/PackageParts.h"
 #include "import/StatementHeader.h"
 #include "import/StatementTable.h"
 
@@ -54,48 +55,11 @@ private:
     QuaZip m_zip;
 };
 
-QString folderOf(const QString& part)
-{
-    const qsizetype slash = part.lastIndexOf(u'/');
-    return slash < 0 ? QString() : part.left(slash);
-}
-
-// A relationship's target as a part name: absolute, or relative to the folder of its source.
-QString resolvePart(const QString& sourceFolder, const QString& target)
-{
-    if (target.startsWith(u'/'))
-        return QDir::cleanPath(target.mid(1));
-    return QDir::cleanPath(sourceFolder.isEmpty() ? target : sourceFolder + u'/' + target);
-}
-
-QString relationshipsOf(const QString& part)
-{
-    const QString folder = folderOf(part);
-    const QString file = part.mid(folder.isEmpty() ? 0 : folder.size() + 1);
-    return (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") + file + QStringLiteral(".rels");
-}
-
-struct Relationship {
-    QString id;
-    QString type;
-    QString target;
-};
-
-std::optional<QList<Relationship>> relationships(const QByteArray& xml)
-{
-    QList<Relationship> found;
-    QXmlStreamReader in(xml);
-    while (!in.atEnd()) {
-        if (in.readNext() == QXmlStreamReader::StartElement && in.name() == u"Relationship") {
-            const QXmlStreamAttributes a = in.attributes();
-            found.append({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(),
-                          a.value(QLatin1String("Target")).toString()});
-        }
-    }
-    if (in.hasError())
-        return std::nullopt;
-    return found;
-}
+using PackageParts::folderOf;
+using PackageParts::readRelationships;
+using PackageParts::relationshipsOf;
+using PackageParts::Relationship;
+using PackageParts::resolvePart;
 
 struct SheetEntry {
     QString name;
@@ -279,7 +243,7 @@ ReadResult readXlsx(const QString& path, const ReadOptions& options)
     // The workbook part, as the package's relationships name it (xl/workbook.xml in practice).
     QString workbookPart = QStringLiteral("xl/workbook.xml");
     if (const auto packageRels = zip.part(QStringLiteral("_rels/.rels"))) {
-        for (const Relationship& r : relationships(*packageRels).value_or(QList<Relationship>())) {
+        for (const Relationship& r : readRelationships(*packageRels).value_or(QList<Relationship>())) {
             if (r.type.endsWith(u"/officeDocument"))
                 workbookPart = resolvePart({}, r.target);
         }
@@ -299,7 +263,7 @@ ReadResult readXlsx(const QString& path, const ReadOptions& options)
         return {std::nullopt, QStringLiteral("工作簿只有 %1 个工作表，没有第 %2 个。").arg(sheets->size()).arg(options.sheet + 1)};
 
     const auto workbookRels = zip.part(relationshipsOf(workbookPart));
-    const auto rels = workbookRels ? relationships(*workbookRels) : std::nullopt;
+    const auto rels = workbookRels ? readRelationships(*workbookRels) : std::nullopt;
     if (!rels)
         return damaged(QStringLiteral("缺少工作簿的关系部分"));
     const QString workbookFolder = folderOf(workbookPart);

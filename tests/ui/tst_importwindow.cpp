@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,6 +137,10 @@ private slots:
 
         m_prompts->answerQuestions({true});
         QTest::mouseClick(window.findChild<QPushButton*>(u"cmdCXDR"_qs), Qt::LeftButton);
+        // The question names the import by its time, file and platform.
+        const QString asked = m_prompts->shown().value(m_prompts->count() - 2).text;
+        QVERIFY2(QRegularExpression(u"撤销 \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 导入的“甲平台流水.csv”（甲平台"_qs).match(asked).hasMatch(),
+                 qPrintable(asked));
         QVERIFY2(m_prompts->last().text.contains(u"已撤销导入"_qs), qPrintable(m_prompts->summary().join(u'\n')));
         QCOMPARE(m_db->rows(u"select * from dsmx order by gjid"_qs) + m_db->rows(u"select * from jcxq"_qs), before);
         QCOMPARE(m_db->scalar(u"select 可用余额 from ptsz"_qs), u"96000.00"_qs);
