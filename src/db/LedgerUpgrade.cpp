@@ -59,7 +59,10 @@ void closeOrphanedClaims()
         "update jcxq set 坏账本金=借出金额-已收本金, "
         "待收利息=(select coalesce(sum(d.利息),0) from dsmx d where d.jgid=jcxq.JLID and d.期号<>'0/0') "
         "where 坏账本金=0 and 借出金额>已收本金 "
-        "and not exists (select 1 from dsmx o where o.jgid=jcxq.JLID and o.是否还款='否')"));
+        "and not exists (select 1 from dsmx o where o.jgid=jcxq.JLID and o.是否还款='否') "
+        // Only a deleted platform's: a loan of 按月等额本息 whose instalments' principal adds up
+        // to a cent less than the amount lent (as the schedule rounds) owes nothing once received.
+        "and not exists (select 1 from ptsz p where p.平台名称=jcxq.平台名称)"));
 }
 
 } // namespace LedgerUpgrade

@@ -24,7 +24,8 @@ QString markEarlyRepaidLoans(const QString& database);
 // On the open user connection: loans that earlier versions left with principal outstanding
 // but no open instalment (their platform was deleted, which dropped the open instalments)
 // get that principal as 坏账本金 and no interest still due, as a deletion does now. A loan
-// with an open instalment, or none outstanding, is left alone; safe to run again.
+// with an open instalment, none outstanding, or a platform that is still there, is left
+// alone; safe to run again.
 void closeOrphanedClaims();
 
 } // namespace LedgerUpgrade

@@ -141,6 +141,18 @@ private slots:
         const int kept = save(loanOn(u"新站"_qs, QDate(2016, 1, 10)));
         const int neverPaid = save(loanOn(u"旧站"_qs, QDate(2016, 3, 10)));
         RowActions::confirmReceipt(firstOpen(db, lost), QDate(2016, 2, 10), Today);
+        // Equal instalments whose principal adds up to a cent less than the amount (25000 over
+        // 6 months at 11.97 %), every one received: it owes nothing and lost nothing.
+        LoanTerms equal = loanOn(u"新站"_qs, QDate(2015, 7, 4));
+        equal.amount = 25000;
+        equal.term = 6;
+        equal.method = RepayMethod::EqualInstalments;
+        equal.rate = 11.97;
+        equal.fixedDay = 4;
+        const int ranToPlan = save(equal);
+        for (int k = 0; k < 6; ++k)
+            QCOMPARE(RowActions::confirmReceipt(firstOpen(db, ranToPlan), QDate(2015, 8, 4).addMonths(k), Today), RowActions::Outcome::Done);
+        QCOMPARE(db.scalar(u"select 已收本金 from jcxq where JLID=?"_qs, {ranToPlan}), u"24999.99"_qs);
         db.exec(u"delete from ptsz where 平台名称='旧站'"_qs);
         db.exec(u"delete from dsmx where 平台名称='旧站' and 是否还款='否'"_qs);
         {
@@ -150,6 +162,7 @@ private slots:
         }
         QCOMPARE(db.scalar(u"select 已收本金 + 坏账本金 from jcxq where JLID=?"_qs, {lost}), u"10000.00"_qs);
         QCOMPARE(db.scalar(u"select 坏账本金 from jcxq where JLID=?"_qs, {kept}), u"0.00"_qs);
+        QCOMPARE(db.scalar(u"select 坏账本金 from jcxq where JLID=?"_qs, {ranToPlan}), u"0.00"_qs);
         QVERIFY2(ledgerInvariantBreaks(db.name()).isEmpty(), qPrintable(ledgerInvariantBreaks(db.name()).join(u'\n')));
         QCOMPARE(views::loanlist::compute(views::readLoans(u"旧站"_qs)).table.rowCount(), 0);
         // A lost claim's terms are fixed, even where nothing was ever received: changing them

@@ -62,6 +62,8 @@ struct LoanRows {
     qint64 receivedPrincipal = 0;
     qint64 receivedInterest = 0;
     qint64 otherPlatform = 0;
+    qint64 receivedInstalments = 0; // k/N rows received
+    qint64 scheduledPrincipal = 0;  // the k/N rows' principal: what the schedule lends out
 };
 
 QHash<qint64, LoanRows> loanRows(Reader& reader)
@@ -73,7 +75,8 @@ QHash<qint64, LoanRows> loanRows(Reader& reader)
         " sum(d.期号='0/0' and d.是否还款='奖'), sum(d.期号='0/0' and d.是否还款='是'),"
         " sum(if(d.期号<>'0/0' and d.是否还款 not in ('提', '核'), d.利息, 0)),"
         " sum(if(d.期号<>'0/0' and d.是否还款='是', d.本金, 0)), sum(if(d.期号<>'0/0' and d.是否还款='是', d.利息, 0)),"
-        " sum(j.JLID is not null and binary d.平台名称<>binary j.平台名称)"
+        " sum(j.JLID is not null and binary d.平台名称<>binary j.平台名称),"
+        " sum(d.期号 not in ('0/0', '提前还款') and d.是否还款='是'), sum(if(d.期号 not in ('0/0', '提前还款'), d.本金, 0))"
         " from {dsmx} d left join {jcxq} j on j.JLID=d.jgid group by d.jgid"));
     QHash<qint64, LoanRows> out;
     for (const auto& row : result.rows) {
@@ -87,6 +90,8 @@ QHash<qint64, LoanRows> loanRows(Reader& reader)
         r.receivedPrincipal = centsOf(text(row[7]));
         r.receivedInterest = centsOf(text(row[8]));
         r.otherPlatform = text(row[9]).toLongLong();
+        r.receivedInstalments = text(row[10]).toLongLong();
+        r.scheduledPrincipal = centsOf(text(row[11]));
         out.insert(row[0].toLongLong(), r);
     }
     return out;
@@ -138,7 +143,10 @@ void checkLoans(Reader& reader, QStringList& breaks)
         }
         if (r.open > 0 && lost != 0)
             breaks << QStringLiteral("%1: %2 open instalments beside 坏账本金 %3").arg(where).arg(r.open).arg(amount(lost));
-        if (r.open == 0 && r.instalments > 0 && lent > 0 && principal + lost != lent)
+        // A loan that ran to plan has what its schedule lent out: equal instalments may round
+        // their principal to a cent or two less than the amount.
+        const bool ranToPlan = lost == 0 && r.receivedInstalments == r.instalments && principal == r.scheduledPrincipal;
+        if (r.open == 0 && r.instalments > 0 && lent > 0 && principal + lost != lent && !ranToPlan)
             breaks << QStringLiteral("%1: no open instalment, but 已收本金 %2 + 坏账本金 %3 is not 借出金额 %4")
                           .arg(where, amount(principal), amount(lost), amount(lent));
         if (toCollect != r.interest)

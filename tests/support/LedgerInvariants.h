@@ -15,7 +15,9 @@
 //   row ("提前还款") counted in; once the claim
 //   is sold it is the 已收利息 of the sale instead, with 已收本金 = 借出金额 and one sale row;
 // - a loan without open instalments owes nothing: 已收本金 + 坏账本金 = 借出金额 (a deleted
-//   platform's open principal became 坏账本金); a loan with open instalments has no 坏账本金;
+//   platform's open principal became 坏账本金), or, every instalment received, 已收本金 is what
+//   its schedule's rows lent out (equal instalments round it down by a cent or two); a loan
+//   with open instalments has no 坏账本金;
 // - 已收本金 and 已收利息 are the sums of the received instalments' 本金 and 利息 (an early
 //   repayment's row among them);
 // - a platform's balance journal (yels) ends at the balance it has;
