@@ -62,9 +62,36 @@ QString manualFile()
     return manual.isFile() ? manual.absoluteFilePath() : QString();
 }
 
+bool desktopShowsHtml(const QString& defaultHtmlHandler, const QString& browserVariable,
+                      const std::function<QString(const QString&)>& findProgram)
+{
+    if (!defaultHtmlHandler.trimmed().isEmpty() || !browserVariable.trimmed().isEmpty())
+        return true;
+    // What xdg-open tries when the desktop names no program for web pages.
+    for (const char* browser : {"x-www-browser", "sensible-browser", "firefox", "firefox-esr", "chromium",
+                                "google-chrome", "epiphany", "konqueror"}) {
+        if (!findProgram(QLatin1String(browser)).isEmpty())
+            return true;
+    }
+    return false;
+}
+
 bool openInBrowser(const QUrl& url)
 {
-    return g_urlOpener ? g_urlOpener(url) : QDesktopServices::openUrl(url);
+    if (g_urlOpener)
+        return g_urlOpener(url);
+    // xdg-open reports success once it runs, even when what it falls back to shows nothing
+    // (a terminal editor without a terminal): ask the desktop first.
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (!xdgMime.isEmpty()) {
+        QProcess query;
+        query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/html")});
+        if (query.waitForFinished() && query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0
+            && !desktopShowsHtml(QString::fromLocal8Bit(query.readAllStandardOutput()), qEnvironmentVariable("BROWSER"),
+                                 [](const QString& name) { return QStandardPaths::findExecutable(name); }))
+            return false;
+    }
+    return QDesktopServices::openUrl(url);
 }
 
 UrlOpener setUrlOpener(UrlOpener opener)

@@ -30,6 +30,10 @@ QString manualFile();
 
 // Opens url in the desktop's browser (QDesktopServices); false when nothing could open it.
 bool openInBrowser(const QUrl& url);
+// Whether the desktop has something that shows a web page: the handler xdg-mime names for
+// text/html, $BROWSER, or one of the browsers xdg-open falls back to (found by findProgram).
+bool desktopShowsHtml(const QString& defaultHtmlHandler, const QString& browserVariable,
+                      const std::function<QString(const QString&)>& findProgram);
 // Tests see what would be opened; an empty opener restores the desktop's. Returns the previous.
 using UrlOpener = std::function<bool(const QUrl&)>;
 UrlOpener setUrlOpener(UrlOpener opener);

@@ -349,13 +349,15 @@ Result compute(const Input& input)
         addBack(*loan, afterToday.contains(share.loan) ? std::nullopt : std::optional(flow), flow);
     }
 
-    // The chart compares the platforms with the most principal out.
+    // The chart compares the platforms with the most principal out, in the table's order.
     QVector<int> order(names.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         return sums[a].principalOut != sums[b].principalOut ? sums[a].principalOut > sums[b].principalOut
                                                             : sums[a].lent > sums[b].lent;
     });
+    order.resize(std::min<qsizetype>(ChartPlatforms, order.size()));
+    std::sort(order.begin(), order.end());
 
     table.addRow(rowOf(QStringLiteral("合  计"), all), TotalsRow);
     for (int i = 0; i < names.size(); ++i) {
@@ -370,8 +372,8 @@ Result compute(const Input& input)
     chart.unit = QStringLiteral("%");
     chart.series = {{basisName(Basis::Conservative), 0, {}}, {QStringLiteral("加权年化"), 0, {}}};
     chart.values.resize(2);
-    for (int k = 0; k < std::min<int>(ChartPlatforms, int(order.size())); ++k) {
-        const QStringList& row = table.rows.at(order[k] + 1);
+    for (int k : std::as_const(order)) {
+        const QStringList& row = table.rows.at(k + 1);
         chart.categories << row[Platform];
         // A platform without a rate shows no bar.
         chart.values[0] << NumberText::leadingNumber(row[ConservativeRate]);

@@ -245,8 +245,12 @@ private slots:
         }
         QVERIFY(t.columns[RealizedValue].hidden() && t.columns[ConservativeValue].hidden()
                 && t.columns[ExpectedValue].hidden());
-        // The chart: the platforms by principal out, the two rates in percent.
-        QCOMPARE(result.chart.categories, (QStringList{u"人人贷"_qs, u"已删平台"_qs, u"拍拍贷"_qs}));
+        // The chart: the platforms (no more than fit) in the table's order, the two rates in percent.
+        QStringList tableOrder;
+        for (int r = 1; r < t.rowCount(); ++r)
+            tableOrder << t.rows[r][Platform];
+        QCOMPARE(tableOrder.size(), 3);
+        QCOMPARE(result.chart.categories, tableOrder);
         QCOMPARE(result.chart.values.size(), 2);
         QCOMPARE(result.chart.values[0][0], t.rows[1][ConservativeRate].chopped(1).toDouble());
     }

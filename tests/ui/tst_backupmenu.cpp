@@ -9,6 +9,8 @@
 #include "shell/MainWindow.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -90,6 +92,19 @@ private slots:
         QVERIFY2(offered.startsWith(backup::backupsFolder() + u'/' + user() + u'-') && offered.endsWith(u".cvbak"_qs),
                  qPrintable(offered));
         QVERIFY(panel.isEmpty());
+
+        // The name offered and the time the backup carries are one time, whenever the user answers.
+        prompts().clear();
+        prompts().setOnShown([this](const ScriptedPrompts::Shown& shown) {
+            if (shown.kind == ScriptedPrompts::Kind::File)
+                prompts().answerFiles({shown.initial});
+        });
+        trigger(u"munBFSJ"_qs);
+        prompts().setOnShown({});
+        const QString named = prompts().shown().first().initial;
+        const QString stamp = QFileInfo(named).completeBaseName().section(u'-', -2);
+        QCOMPARE(QDateTime::fromString(stamp, u"yyyyMMdd-HHmmss"_qs).toString(u"yyyy-MM-dd HH:mm:ss"_qs),
+                 backup::read(named).header.createdText());
 
         const QString file = m_fixture->folder.filePath(u"我的备份.cvbak"_qs);
         prompts().clear();

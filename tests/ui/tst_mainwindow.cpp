@@ -410,6 +410,32 @@ private slots:
         QCOMPARE(prompts().summary(), QStringList(told.arg(QFileInfo(manual).absoluteFilePath())));
     }
 
+    // Whether anything on the desktop can show the manual: a handler for web pages, $BROWSER,
+    // or a browser that xdg-open falls back to; else opening it is said to have failed.
+    void desktopShowsHtml_data()
+    {
+        QTest::addColumn<QString>("handler");
+        QTest::addColumn<QString>("browserVariable");
+        QTest::addColumn<QStringList>("programs");
+        QTest::addColumn<bool>("shows");
+        QTest::addRow("a handler") << u"firefox-esr.desktop\n"_qs << QString() << QStringList() << true;
+        QTest::addRow("$BROWSER") << u"\n"_qs << u"w3m"_qs << QStringList() << true;
+        QTest::addRow("a fallback browser") << QString() << QString() << QStringList{u"x-www-browser"_qs} << true;
+        QTest::addRow("only an editor") << u"\n"_qs << QString() << QStringList{u"vim"_qs, u"nano"_qs} << false;
+    }
+    void desktopShowsHtml()
+    {
+        QFETCH(QString, handler);
+        QFETCH(QString, browserVariable);
+        QFETCH(QStringList, programs);
+        QFETCH(bool, shows);
+        QCOMPARE(DesktopPrograms::desktopShowsHtml(handler, browserVariable,
+                                                   [&](const QString& name) {
+                                                       return programs.contains(name) ? u"/usr/bin/"_qs + name : QString();
+                                                   }),
+                 shows);
+    }
+
     void aboutBox()
     {
         QString seen;

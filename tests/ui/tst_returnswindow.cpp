@@ -112,9 +112,13 @@ private slots:
         QCOMPARE(bars->barSets().at(1)->label(), u"加权年化"_qs);
         auto* axis = qobject_cast<QBarCategoryAxis*>(window->chart()->chart()->axes(Qt::Horizontal).value(0));
         QVERIFY(axis);
-        // 待收本金: 人人贷 10000, 拍拍贷 3000, 已删'平台 500, 翼龙贷 0.
-        QCOMPARE(axis->categories(), (QStringList{u"人人贷"_qs, u"拍拍贷"_qs, u"已删'平台"_qs, u"翼龙贷"_qs}));
+        // The platforms in the list's order (all four fit).
         const views::ViewTable& t = window->model()->table();
+        QStringList listed;
+        for (int row = 1; row < t.rowCount(); ++row)
+            listed << t.cell(row, Platform);
+        QCOMPARE(listed.size(), 4);
+        QCOMPARE(axis->categories(), listed);
         for (int c = 0; c < axis->categories().size(); ++c) {
             int row = 1;
             while (t.cell(row, Platform) != axis->categories()[c])
@@ -123,7 +127,8 @@ private slots:
             QCOMPARE(QString::number(bars->barSets().at(1)->at(c), 'f', 2) + u'%', t.cell(row, WeightedRate));
         }
         QCOMPARE(window->chart()->valueLabels().size(), 2 * axis->categories().size());
-        QCOMPARE(window->chart()->valueLabels().at(axis->categories().size() + 3), u"14.00"_qs); // 翼龙贷's 加权年化
+        QCOMPARE(window->chart()->valueLabels().at(axis->categories().size() + listed.indexOf(u"翼龙贷"_qs)),
+                 u"14.00"_qs); // 翼龙贷's 加权年化
     }
 
     // Combo1 lists the names the loans carry, a deleted platform's too, and narrows the list

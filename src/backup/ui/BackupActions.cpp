@@ -25,11 +25,12 @@ const QString kRestoreTitle = QStringLiteral("恢复数据");
 const QString kAutomaticTitle = QStringLiteral("自动备份");
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
-// Offers the backups folder, or the folder itself when it cannot be made.
-QString suggestedBackupFile(const QString& user)
+// Offers a new file in the backups folder named by the time now, or the home folder when
+// the backups folder cannot be made.
+QString suggestedBackupFile(const QString& user, const QDateTime& now)
 {
     try {
-        return backup::newBackupFile(user, backup::Kind::Manual, QDateTime::currentDateTime());
+        return backup::newBackupFile(user, backup::Kind::Manual, now);
     } catch (const std::exception&) {
         return QDir::homePath();
     }
@@ -40,14 +41,16 @@ QString suggestedBackupFile(const QString& user)
 void backUpLedger(QWidget* parent)
 {
     const QString user = loginState().CurrentUser;
+    // One time for the offered name and the backup's own date, which the restore question shows.
+    const QDateTime now = QDateTime::currentDateTime();
     const std::optional<QString> file = prompts().chooseFile(parent, Prompts::FileChoice::Save, kBackupTitle,
-                                                             suggestedBackupFile(user), backup::fileFilter());
+                                                             suggestedBackupFile(user, now), backup::fileFilter());
     if (!file)
         return;
     // The message names the file really written: an empty answer puts it in the backups folder.
     QString written;
     const QString error = runBusy(parent, kBackupTitle, [&](const backup::Progress& progress) {
-        written = backup::makeBackup({user, backup::Kind::Manual, *file, {}}, progress);
+        written = backup::makeBackup({user, backup::Kind::Manual, *file, now}, progress);
     });
     if (!error.isEmpty()) {
         prompts().message(parent, QStringLiteral("备份失败：") + error, QStringLiteral("错误提示"), Prompts::Icon::Stop);
