@@ -121,6 +121,9 @@ void planEarly(PlannedLine& p, const PlatformRows& rows, const QDate& today)
     for (const OpenLoan& loan : rows.loans) {
         if (named && loan.id != named)
             continue;
+        // A whole repayment brings at least the principal still out: no trial needed to know.
+        if (!named && !p.line.principalCents && amount < loan.outstanding)
+            continue;
         EarlyRepayment::Request request;
         request.date = p.line.date;
         if (p.line.principalCents && *p.line.principalCents < loan.outstanding) {

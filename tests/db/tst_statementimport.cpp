@@ -9,6 +9,7 @@
 #include "import/ImportProfiles.h"
 #include "import/ImportUndo.h"
 #include "import/StatementSource.h"
+#include "lending/EarlyRepaymentAction.h"
 #include "lending/LoanStore.h"
 #include "lending/PlatformStore.h"
 #include "lending/RowActions.h"
@@ -283,6 +284,59 @@ private slots:
         QVERIFY(undoImport(two.importId).done);
         QVERIFY(undoImport(one.importId).done);
         QCOMPARE(checksums(), before);
+    }
+
+    // 提前还款 goes to the loan whose principal out (and no more than the interest accrued) the
+    // amount pays; 转让 to the loan its reference names. Both are taken back as well.
+    void earlyRepaymentAndTransferLines()
+    {
+        const QString platform = u"丁贷"_qs;
+        QCOMPARE(PlatformStore::AddPlatform({platform, 0, 12, 0, u"d.cn"_qs}), PlatformStore::Outcome::Done);
+        RowActions::setPlatformBalance(platform, 100000'00);
+        QList<int> loans;
+        for (double amount : {1000.0, 5000.0}) {
+            LoanTerms t;
+            t.platform = platform;
+            t.amount = amount;
+            t.loanDate = QDate(2026, 1, 20);
+            t.term = 6;
+            t.method = RepayMethod::MonthlyInterestByMonth;
+            t.rate = 12;
+            t.fixedDay = 20;
+            loans << LoanStore::SaveLoan(t, ComputeSchedule(t).rows, LoanStore::SaveMode::Add, 0).loanId;
+        }
+        EarlyRepayment::Request whole;
+        whole.date = QDate(2026, 4, 5);
+        const EarlyRepaymentAction::Result proposal = EarlyRepaymentAction::preview(loans[0], whole, Today);
+        QCOMPARE(proposal.outcome, EarlyRepaymentAction::Outcome::Done);
+        const QStringList before = checksums();
+        const qint64 balance = platformBalances(m_db->name()).value(platform);
+
+        const QString path = m_dir.filePath(u"early.csv"_qs);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(encodeStatement(u"交易时间,平台,交易类型,金额,借款编号\n2026-04-05,丁贷,提前还款,%1,\n2026-04-06,丁贷,债权转让,5100.00,%2\n"_qs
+                                       .arg(Money::amount(proposal.plan.amount))
+                                       .arg(loans[1]),
+                                   Encoding::Utf8, false));
+        file.close();
+        Source source;
+        const Plan plan = planFor(path, &source);
+        QCOMPARE(plan.lines.size(), 2);
+        for (int k = 0; k < 2; ++k) {
+            QCOMPARE(plan.lines[k].state, LineState::Matched);
+            QCOMPARE(plan.lines[k].target()->loanId, loans[k]);
+        }
+        const ApplyResult applied = apply(plan, {u"early.csv"_qs, source.sha256}, Today);
+        QVERIFY2(applied.done, qPrintable(applied.refusal));
+        QCOMPARE(scalar(u"select 待收 from dsmx where jgid=? and 期号='提前还款'"_qs, {loans[0]}), Money::amount(proposal.plan.amount));
+        QCOMPARE(scalar(u"select count(*) from dsmx where jgid=? and 是否还款='转'"_qs, {loans[1]}), u"6"_qs);
+        QCOMPARE(platformBalances(m_db->name()).value(platform), balance + proposal.plan.amount + 5100'00);
+        QCOMPARE(ledgerInvariantBreaks(m_db->name()), QStringList());
+
+        QVERIFY(undoImport(applied.importId).done);
+        QCOMPARE(checksums(), before);
+        QCOMPARE(platformBalances(m_db->name()).value(platform), balance);
     }
 
     // Runs last among the imports: it leaves the ledger changed.
