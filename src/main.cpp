@@ -1,6 +1,7 @@
 #include "StartUp.h"
 #include "TerminationSignal.h"
 #include "backup/ui/BackupActions.h"
+#include "backup/ui/BusyPanel.h"
 #include "base/ProgramFolder.h"
 #include "base/Prompts.h"
 #include "base/SingleInstance.h"
@@ -9,6 +10,7 @@
 #include "windowkit/MessageBoxPrompts.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -40,8 +42,20 @@ int main(int argc, char* argv[])
         prompts().message(nullptr, QStringLiteral("程序已经运行！"), QStringLiteral("错误！"), Prompts::Icon::Stop);
         return 1;
     }
-    // Installed and started from the menu, nothing has started the database server yet.
-    const PrivateServer::Start server = PrivateServer::ensureRunning();
+    // Installed and started from the menu, nothing has started the database server yet. Its
+    // first start makes the private database, which takes a while: a panel says so meanwhile
+    // (and not at all when the server answers at once).
+    PrivateServer::Start server;
+    const bool firstStart = !QFileInfo::exists(PrivateServer::folder() + QStringLiteral("/mysql"));
+    const QString failed = runBusy(
+        nullptr, QStringLiteral("Corvalt"),
+        [&](const backup::Progress& progress) {
+            progress(-1, firstStart ? QStringLiteral("正在初始化数据库……") : QStringLiteral("正在启动数据库……"));
+            server = PrivateServer::ensureRunning();
+        },
+        300);
+    if (!failed.isEmpty())
+        server = {false, false, failed};
     if (!server.ok) {
         prompts().message(nullptr, server.message, QStringLiteral("错误！"), Prompts::Icon::Stop);
         return 1;

@@ -6,16 +6,19 @@
 #include "backup/BackupFolder.h"
 #include "backup/LedgerBackup.h"
 #include "backup/ui/BackupActions.h"
+#include "backup/ui/BusyPanel.h"
 #include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QProgressBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -147,6 +150,33 @@ private slots:
         // The status bar and the open view show the restored ledger.
         QCOMPARE(m_main->findChild<QLabel*>(u"Panel1"_qs)->text(), u"测试公司"_qs);
         QCOMPARE(m_main->mdiArea()->subWindowList().size(), 1);
+    }
+
+    // Quick work shows no panel; work that goes on shows it, with a bar that only says so.
+    void busyPanelWaitsBeforeShowing()
+    {
+        bool seen = false;
+        QString error = runBusy(nullptr, u"Corvalt"_qs, [](const backup::Progress&) {}, 60000);
+        QVERIFY(error.isEmpty());
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (QWidget* busy = kit::window(u"frmBusy"_qs); busy && busy->isVisible()) {
+                auto* bar = busy->findChild<QProgressBar*>(u"ProgressBar1"_qs);
+                seen = bar->minimum() == 0 && bar->maximum() == 0
+                       && busy->findChild<QLabel*>(u"lblStep"_qs)->text() == u"正在启动数据库……"_qs;
+            }
+        });
+        watch.start(5);
+        error = runBusy(nullptr, u"Corvalt"_qs, [&](const backup::Progress& progress) {
+            progress(-1, u"正在启动数据库……"_qs);
+            // Until the test has seen the panel (or long past any delay).
+            QElapsedTimer clock;
+            clock.start();
+            while (!seen && clock.elapsed() < 30000)
+                QThread::msleep(5);
+        }, 50);
+        QVERIFY(error.isEmpty());
+        QVERIFY(seen);
     }
 
     void automaticBackupAtTheProgramsEnd()

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 BusyPanel::BusyPanel(QWidget* owner, const QString& title)
@@ -29,7 +30,12 @@ BusyPanel::BusyPanel(QWidget* owner, const QString& title)
 
 void BusyPanel::setProgress(int percent, const QString& step)
 {
-    m_bar->setValue(percent);
+    if (percent < 0) {
+        m_bar->setRange(0, 0);
+    } else {
+        m_bar->setRange(0, 100);
+        m_bar->setValue(percent);
+    }
     m_step->setText(step);
 }
 
@@ -46,7 +52,8 @@ void BusyPanel::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-QString runBusy(QWidget* owner, const QString& title, const std::function<void(const backup::Progress&)>& work)
+QString runBusy(QWidget* owner, const QString& title, const std::function<void(const backup::Progress&)>& work,
+                int showAfterMs)
 {
     BusyPanel panel(owner, title);
     panel.setProgress(0, QStringLiteral("请稍候……"));
@@ -71,7 +78,14 @@ QString runBusy(QWidget* owner, const QString& title, const std::function<void(c
     });
     QEventLoop loop;
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    panel.show();
+    QTimer later;
+    if (showAfterMs > 0) {
+        later.setSingleShot(true);
+        QObject::connect(&later, &QTimer::timeout, &panel, &QWidget::show);
+        later.start(showAfterMs);
+    } else {
+        panel.show();
+    }
     worker->start();
     loop.exec();
     // The program's end leaves every event loop at once: the work still has to finish.
