@@ -68,7 +68,7 @@ bool desktopShowsHtml(const QString& defaultHtmlHandler, const QString& browserV
     if (!defaultHtmlHandler.trimmed().isEmpty() || !browserVariable.trimmed().isEmpty())
         return true;
     // What xdg-open tries when the desktop names no program for web pages.
-    for (const char* browser : {"x-www-browser", "sensible-browser", "firefox", "firefox-esr", "chromium",
+    for (const char* browser : {"x-www-browser", "firefox", "firefox-esr", "chromium",
                                 "google-chrome", "epiphany", "konqueror"}) {
         if (!findProgram(QLatin1String(browser)).isEmpty())
             return true;
