@@ -27,28 +27,28 @@ QString placeholder(const QString& positional)
 }
 
 // Reads one argument of the command; error when it does not belong to it.
-QString takeCommandArgument(const CommandSpec& spec, const QStringList& arguments, qsizetype& i, CommandInput& input)
+QString takeCommandArgument(const CommandSpec& definition, const QStringList& arguments, qsizetype& i, CommandInput& input)
 {
     const QString& argument = arguments[i];
     if (!argument.startsWith(u"--") || argument.size() == 2) {
-        for (const QString& positional : spec.positionals) {
+        for (const QString& positional : definition.positionals) {
             if (!input.values.contains(positional)) {
                 input.values.insert(positional, argument);
                 return {};
             }
         }
-        return spec.name + u": unexpected argument "_qs + quotedValue(argument);
+        return definition.name + u": unexpected argument "_qs + quotedValue(argument);
     }
     const qsizetype equals = argument.indexOf(u'=');
     const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
-    if (spec.flags.contains(name)) {
+    if (definition.flags.contains(name)) {
         if (equals >= 0)
             return u"--"_qs + name + u" takes no value"_qs;
         input.flags.insert(name);
         return {};
     }
-    if (!spec.options.contains(name))
-        return spec.name + u": unknown option "_qs + quotedValue(u"--"_qs + name);
+    if (!definition.options.contains(name))
+        return definition.name + u": unknown option "_qs + quotedValue(u"--"_qs + name);
     if (input.values.contains(name))
         return u"--"_qs + name + u" is given more than once"_qs;
     if (equals >= 0) {
@@ -61,11 +61,11 @@ QString takeCommandArgument(const CommandSpec& spec, const QStringList& argument
     return {};
 }
 
-QString missingPositional(const CommandSpec& spec, const CommandInput& input)
+QString missingPositional(const CommandSpec& definition, const CommandInput& input)
 {
-    for (const QString& positional : spec.positionals) {
+    for (const QString& positional : definition.positionals) {
         if (!input.values.contains(positional))
-            return spec.name + u" needs "_qs + placeholder(positional);
+            return definition.name + u" needs "_qs + placeholder(positional);
     }
     return {};
 }
@@ -76,7 +76,7 @@ LedgerParseResult parseLedgerArguments(const QStringList& arguments)
 {
     LedgerParseResult result;
     LedgerRequest& r = result.request;
-    const CommandSpec* spec = nullptr;
+    const CommandSpec* definition = nullptr;
     auto fail = [&result](const QString& message) {
         result.error = message;
         return result;
@@ -118,16 +118,16 @@ LedgerParseResult parseLedgerArguments(const QStringList& arguments)
             }
             continue;
         }
-        if (!spec) {
+        if (!definition) {
             if (argument.startsWith(u'-'))
                 return fail(u"unknown option "_qs + quotedValue(argument));
-            spec = findLedgerCommand(argument);
-            if (!spec)
+            definition = findLedgerCommand(argument);
+            if (!definition)
                 return fail(u"unknown command "_qs + quotedValue(argument));
-            r.command.command = spec->name;
+            r.command.command = definition->name;
             continue;
         }
-        const QString error = takeCommandArgument(*spec, arguments, i, r.command);
+        const QString error = takeCommandArgument(*definition, arguments, i, r.command);
         if (!error.isEmpty())
             return fail(error);
     }
@@ -137,14 +137,14 @@ LedgerParseResult parseLedgerArguments(const QStringList& arguments)
         return fail(u"--user: "_qs + problem);
     if (r.batch && r.batch->trimmed().isEmpty())
         return fail(u"--batch needs a file name, or - for standard input"_qs);
-    if (r.batch && spec)
+    if (r.batch && definition)
         return fail(u"give either a command or --batch, not both"_qs);
-    if (!r.batch && !spec)
+    if (!r.batch && !definition)
         return fail(u"a command is needed (see --help for the list)"_qs);
     if (r.atomic && !r.batch)
         return fail(u"--atomic belongs to --batch"_qs);
-    if (spec) {
-        if (const QString missing = missingPositional(*spec, r.command); !missing.isEmpty())
+    if (definition) {
+        if (const QString missing = missingPositional(*definition, r.command); !missing.isEmpty())
             return fail(missing);
     }
     return result;
@@ -168,8 +168,8 @@ QString ledgerUsage()
                    "  --today D     the day taken as today (yyyy-mm-dd)\n"
                    "\n"
                    "Commands:\n"_qs;
-    for (const CommandSpec& spec : ledgerCommands())
-        text += u"  "_qs + spec.name + u' ' + spec.help + u'\n';
+    for (const CommandSpec& definition : ledgerCommands())
+        text += u"  "_qs + definition.name + u' ' + definition.help + u'\n';
     text += u"\nAmounts are plain numbers with at most two decimals; dates are yyyy-mm-dd.\n"
             "Exit status: 0 done, 1 something was not done (a refused value, a gone row, the server),\n"
             "2 bad options.\n"_qs;
@@ -186,18 +186,18 @@ BatchLine readBatchLine(const QByteArray& line)
         return result;
     }
     const QJsonObject object = document.object();
-    const CommandSpec* spec = findLedgerCommand(object.value(u"command"_qs).toString());
-    if (!spec) {
+    const CommandSpec* definition = findLedgerCommand(object.value(u"command"_qs).toString());
+    if (!definition) {
         result.error = QStringLiteral("\"command\" 须是一个命令名，见 --help。");
         return result;
     }
-    result.command.command = spec->name;
+    result.command.command = definition->name;
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QString key = it.key();
         if (key == u"command")
             continue;
         const QJsonValue value = it.value();
-        if (spec->flags.contains(key)) {
+        if (definition->flags.contains(key)) {
             if (!value.isBool()) {
                 result.error = QStringLiteral("\"%1\" 须是 true 或 false。").arg(key);
                 return result;
@@ -206,8 +206,8 @@ BatchLine readBatchLine(const QByteArray& line)
                 result.command.flags.insert(key);
             continue;
         }
-        if (!spec->options.contains(key) && !spec->positionals.contains(key)) {
-            result.error = QStringLiteral("%1 没有 \"%2\" 这一项。").arg(spec->name, key);
+        if (!definition->options.contains(key) && !definition->positionals.contains(key)) {
+            result.error = QStringLiteral("%1 没有 \"%2\" 这一项。").arg(definition->name, key);
             return result;
         }
         if (value.isString()) {
@@ -220,7 +220,7 @@ BatchLine readBatchLine(const QByteArray& line)
             return result;
         }
     }
-    if (const QString missing = missingPositional(*spec, result.command); !missing.isEmpty())
+    if (const QString missing = missingPositional(*definition, result.command); !missing.isEmpty())
         result.error = missing;
     return result;
 }
