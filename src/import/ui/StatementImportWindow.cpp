@@ -421,9 +421,14 @@ void StatementImportWindow::showLine(int row)
     const bool byInstalment = p.line.kind == Kind::Repayment;
     const bool byLoan = p.line.kind == Kind::EarlyRepayment || p.line.kind == Kind::Transfer;
     if (choosable && (byInstalment || byLoan)) {
-        // The line's candidates first (nearest first), then every other open row of its platform.
+        // The line's candidates first (nearest first); a line still to be placed also offers
+        // every other open row of its platform (a matched one does not: hundreds of lines, each
+        // with hundreds of rows, would make the list slow to fill).
         QList<Target> choices = p.targets;
-        for (const Target& t : byInstalment ? m_plan.openInstalments.value(p.platform) : m_plan.openLoans.value(p.platform)) {
+        const QList<Target> others = p.state == LineState::Matched ? QList<Target>()
+                                     : byInstalment                 ? m_plan.openInstalments.value(p.platform)
+                                                                    : m_plan.openLoans.value(p.platform);
+        for (const Target& t : others) {
             bool listed = false;
             for (const Target& c : std::as_const(choices))
                 listed = listed || (c.instalmentId == t.instalmentId && c.loanId == t.loanId);
