@@ -27,11 +27,14 @@ struct LineRefused {
     QString reason;
 };
 
+// text with every character GB2312 lacks (a surrogate pair is one) written as "_".
 QString fitted(const QString& text, int length)
 {
     QString out;
-    for (QChar c : text)
-        out += ChineseCodec::fitsGb2312(QString(c)) ? c : QChar(u'_');
+    for (char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        out += ChineseCodec::fitsGb2312(one) ? one : QStringLiteral("_");
+    }
     return out.left(length);
 }
 

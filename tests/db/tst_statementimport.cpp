@@ -327,8 +327,10 @@ private slots:
             QCOMPARE(plan.lines[k].state, LineState::Matched);
             QCOMPARE(plan.lines[k].target()->loanId, loans[k]);
         }
-        const ApplyResult applied = apply(plan, {u"early.csv"_qs, source.sha256}, Today);
+        // A file name GB2312 cannot hold is kept with those characters replaced, not refused.
+        const ApplyResult applied = apply(plan, {u"提前😀.csv"_qs, source.sha256}, Today);
         QVERIFY2(applied.done, qPrintable(applied.refusal));
+        QCOMPARE(scalar(u"select 文件名 from drjl where drid=?"_qs, {applied.importId}), u"提前_.csv"_qs);
         QCOMPARE(scalar(u"select 待收 from dsmx where jgid=? and 期号='提前还款'"_qs, {loans[0]}), Money::amount(proposal.plan.amount));
         QCOMPARE(scalar(u"select count(*) from dsmx where jgid=? and 是否还款='转'"_qs, {loans[1]}), u"6"_qs);
         QCOMPARE(platformBalances(m_db->name()).value(platform), balance + proposal.plan.amount + 5100'00);
