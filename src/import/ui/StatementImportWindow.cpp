@@ -416,7 +416,10 @@ void StatementImportWindow::showLine(int row)
     m_lines->setItem(row, Amount, cell(Money::amount(p.line.amountCents), true));
     m_lines->setItem(row, KindColumn, cell(kindText(p.line.kind)));
     m_lines->setItem(row, PlatformColumn, cell(p.platform));
-    m_lines->setItem(row, State, cell(lineStateText(p.state)));
+    // Why, where the eye is: the 说明 column may be scrolled out of sight.
+    QTableWidgetItem* state = cell(lineStateText(p.state));
+    state->setToolTip(p.note);
+    m_lines->setItem(row, State, state);
     const bool choosable = p.state == LineState::Matched || p.state == LineState::Uncertain || p.state == LineState::Unmatched;
     const bool byInstalment = p.line.kind == Kind::Repayment;
     const bool byLoan = p.line.kind == Kind::EarlyRepayment || p.line.kind == Kind::Transfer;
