@@ -13,6 +13,7 @@
 #include "income/ui/IncomeWindow.h"
 #include "lending/ui/LoanEntryWindow.h"
 #include "shell/MainWindow.h"
+#include "shell/ServerRestartNotice.h"
 #include "views/ui/RegisterViews.h"
 #include "windowkit/Artwork.h"
 #include "windowkit/DialogOpeners.h"
@@ -26,6 +27,8 @@ void showFirstWindow()
     static KeychainSecretStore keyring;
     setSecretStore(&keyring);
     QApplication::setWindowIcon(Artwork::programIcon());
+    // A private server that stops while the program runs is started again by the next action.
+    ServerRestartNotice::enable();
     // The dialogs that the main window's menus and the views' toolbars open.
     DialogOpeners& openers = dialogOpeners();
     openers.loanEntry = &LoanEntryWindow::open;

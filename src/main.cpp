@@ -65,7 +65,7 @@ int main(int argc, char* argv[])
     const int status = app.exec();
     // However the program was ended: a session that changed the ledger leaves a backup.
     BackupActions::backUpAtProgramEnd();
-    if (server.startedHere)
+    if (server.startedHere || PrivateServer::restartedHere())
         PrivateServer::stopIfIdle();
     return status;
 }

@@ -5,6 +5,7 @@
 #include "base/NumberText.h"
 #include "db/DatabaseName.h"
 #include "db/DatabaseSettings.h"
+#include "db/PrivateServer.h"
 #include "db/Schema.h"
 
 #include <QDate>
@@ -86,13 +87,25 @@ void Connection::open(ConnectionKind kind, CommitMode mode)
     close();
     const QString text = connectionText(kind);
     const bool autoCommit = mode == CommitMode::Automatic;
-    try {
+    const auto connect = [&] {
         m_odbc.open(text,
                     kind == ConnectionKind::User ? odbc::Connection::Encoding::Gb2312
                                                  : odbc::Connection::Encoding::Utf8,
                     autoCommit);
+    };
+    try {
+        connect();
     } catch (const DbError& e) {
-        throw e.prefixed(QStringLiteral("无法连接数据库服务器："));
+        if (!e.serverUnreachable())
+            throw e.prefixed(QStringLiteral("无法连接数据库服务器："));
+        // Nothing of the action has happened yet: with its server started again, the action
+        // goes on as if it had never been gone.
+        const PrivateServer::Restart restart = PrivateServer::restartAfterLoss();
+        if (restart.outcome == PrivateServer::Restart::Outcome::NotTried)
+            throw;
+        if (restart.outcome == PrivateServer::Restart::Outcome::Failed)
+            throw DbError(restart.message, DbError::Kind::ServerUnreachable);
+        connect();
     }
     m_kind = kind;
     m_autoCommit = autoCommit;

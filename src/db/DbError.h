@@ -10,7 +10,7 @@
 class DbError : public std::runtime_error {
 public:
     // ServerUnreachable: the server did not answer (stopped, or the connection broke); its
-    // message says so in the user's words and how to start the server, the driver's below.
+    // message says so in the user's words and what to do, the driver's below.
     enum class Kind { Other, ServerUnreachable };
 
     explicit DbError(const QString& message, Kind kind = Kind::Other)
@@ -29,14 +29,9 @@ public:
         return serverUnreachable() ? *this : DbError(prefix + m_message, m_kind);
     }
 
-    static DbError unreachable(const QString& driverText)
-    {
-        return DbError(QStringLiteral("无法连接数据库服务器，它可能没有启动。\n"
-                                      "请启动数据库服务器后再试：在 Corvalt 的目录中运行 scripts/dbserver.sh start"
-                                      "（或重新运行 scripts/run.sh）。\n\n详细信息：")
-                           + driverText,
-                       Kind::ServerUnreachable);
-    }
+    // The server did not answer: what the user can do about it (see PrivateServer::unreachableAdvice),
+    // the driver's words below.
+    static DbError unreachable(const QString& driverText);
 
 private:
     QString m_message;

@@ -12,11 +12,16 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace PrivateServer {
 
 namespace {
 
 QString g_helper;
+std::optional<RestartNotices> g_restart;
+bool g_restarting = false; // the helper runs: its own probe must not restart again
+bool g_restartedHere = false;
 
 // The helper's status when a Debian package that the server needs is not installed; it then
 // names the package as "(Debian package NAME)".
@@ -46,8 +51,14 @@ bool serverProcessRuns()
     const qint64 pid = pidFile.readAll().trimmed().toLongLong(&ok);
     if (!ok || pid <= 0)
         return false;
-    QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
-    return name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "mariadbd";
+    // "/proc/PID/stat" is "PID (NAME) STATE …"; a killed server that nobody reaped yet is a
+    // zombie, gone as far as its clients are concerned.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype nameEnd = text.lastIndexOf(')');
+    return text.contains("(mariadbd)") && nameEnd > 0 && text.mid(nameEnd + 2, 1) != "Z";
 }
 
 struct HelperRun {
@@ -134,6 +145,59 @@ Start ensureRunning()
     }
     start.startedHere = !wasRunning;
     return start;
+}
+
+QString unreachableAdvice()
+{
+    if (!settingsNameThePrivateServer())
+        return QStringLiteral("请确认设置文件 %1 中的数据库服务器正在运行，并且这台计算机可以连接它。")
+            .arg(QDir::toNativeSeparators(DatabaseSettings::filePath()));
+    if (helperPath().isEmpty())
+        return QStringLiteral("请启动数据库服务器后再试：在 Corvalt 的目录中运行 scripts/dbserver.sh start"
+                              "（或重新运行 scripts/run.sh）。");
+    if (g_restart)
+        return QStringLiteral("请再试一次；如果仍然不行，请退出 Corvalt 后重新启动它。");
+    return QStringLiteral("请启动 Corvalt（它会启动自己的数据库服务器），或者在终端中运行 %1 start。")
+        .arg(helperPath());
+}
+
+void enableRestart(RestartNotices notices)
+{
+    g_restart = std::move(notices);
+}
+
+void disableRestart()
+{
+    g_restart.reset();
+}
+
+Restart restartAfterLoss()
+{
+    Restart restart;
+    if (!g_restart || g_restarting || helperPath().isEmpty() || !settingsNameThePrivateServer()
+        || serverProcessRuns())
+        return restart;
+    g_restarting = true;
+    if (g_restart->starting)
+        g_restart->starting();
+    const HelperRun run = runHelper(QStringLiteral("start"), kStartTimeoutMs);
+    g_restarting = false;
+    const bool started = run.exitCode == 0;
+    if (g_restart->finished)
+        g_restart->finished(started);
+    if (!started) {
+        restart.outcome = Restart::Outcome::Failed;
+        restart.message = failureMessage(run.exitCode, run.errorOutput);
+        return restart;
+    }
+    g_restartedHere = true;
+    restart.outcome = Restart::Outcome::Restarted;
+    return restart;
+}
+
+bool restartedHere()
+{
+    return g_restartedHere;
 }
 
 void stopIfIdle()

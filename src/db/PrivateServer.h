@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The private database server of an installed Corvalt. Started from the applications menu,
 // the program has no script to start its server first: when it cannot reach the server that
 // database.ini names and that server is (or would be) the private one in the settings file's
@@ -33,6 +35,31 @@ bool settingsNameThePrivateServer();
 Start ensureRunning();
 // Runs the helper's stop-if-idle: for a server ensureRunning() started.
 void stopIfIdle();
+
+// What the user can do when the server does not answer, for where the server is: another
+// server than the private one, the private one of an installed program (with or without the
+// restart below), or the private one of a source tree (its script).
+QString unreachableAdvice();
+
+// The desktop program starts its private server again when an action finds it gone (stopped,
+// killed, the computer woke from a crash) and tries the connection once more. The notices
+// tell the user, who waits for seconds meanwhile. Only an installed program, only its private
+// server, and only when no server process of the folder runs (a hung one is not replaced).
+struct RestartNotices {
+    std::function<void()> starting;
+    std::function<void(bool started)> finished;
+};
+void enableRestart(RestartNotices notices);
+void disableRestart();
+
+struct Restart {
+    enum class Outcome { NotTried, Restarted, Failed } outcome = Outcome::NotTried;
+    QString message; // for the user when Failed
+};
+// What a connection that could not reach the server calls.
+Restart restartAfterLoss();
+// True once restartAfterLoss() started the server: the program's end stops it again.
+bool restartedHere();
 
 // The user's message for a helper that ended with exitCode and said errorOutput.
 QString failureMessage(int exitCode, const QString& errorOutput);

@@ -3,6 +3,7 @@
 #include "base/ProgramFolder.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -101,11 +102,42 @@ bool writeBuiltInTemplate(const QString& name)
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
 }
 
+namespace {
+
+// The worksheets (SHA-256) of built-in templates that a later version changed: a template
+// still holding one was written by the program and never changed by the user, and is brought
+// up to date. syfx: its column 加权年化 became 加权年利率.
+const struct {
+    const char* name;
+    const char* sheetSha256;
+} kSupersededSheets[] = {
+    {"syfx", "129c626f436df899b630a74dfa7b479546d4e9ffb3ab7d2d2d674a671392b792"},
+};
+
+bool holdsSupersededSheet(const QString& name)
+{
+    QuaZip zip(templatePath(name));
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(QStringLiteral("xl/worksheets/sheet1.xml")))
+        return false;
+    QuaZipFile entry(&zip);
+    if (!entry.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray sheet = entry.readAll();
+    const QByteArray hash = QCryptographicHash::hash(sheet, QCryptographicHash::Sha256).toHex();
+    for (const auto& superseded : kSupersededSheets) {
+        if (name == QLatin1String(superseded.name) && hash == superseded.sheetSha256)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool writeMissingTemplates()
 {
     bool ok = true;
     for (const QString& name : templateNames()) {
-        if (!QFileInfo(templatePath(name)).isFile())
+        if (!QFileInfo(templatePath(name)).isFile() || holdsSupersededSheet(name))
             ok = writeBuiltInTemplate(name) && ok;
     }
     return ok;

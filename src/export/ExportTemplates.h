@@ -18,7 +18,8 @@ QString templatePath(const QString& name);
 QByteArray builtInTemplate(const QString& name);
 // Writes the built-in template over templatePath(name), all or nothing.
 bool writeBuiltInTemplate(const QString& name);
-// Writes every template that is not there; false when one could not be written.
+// Writes every template that is not there, and over one that is an earlier version's built-in
+// copy the user never changed; false when one could not be written.
 bool writeMissingTemplates();
 
 } // namespace toExcel

@@ -244,7 +244,7 @@ Plan prepare(const QList<Line>& lines, const PlanSettings& settings)
                 break;
             case Kind::Investment:
                 p.state = LineState::Ignored;
-                p.note = QStringLiteral("投资：借款请在借出明细中录入");
+                p.note = QStringLiteral("投资：借出请用“新增借款”录入");
                 break;
             case Kind::Ignore:
                 p.state = LineState::Ignored;

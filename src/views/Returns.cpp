@@ -254,7 +254,7 @@ QVector<Column> columns()
         {QStringLiteral("已收回"), 0.11},
         {QStringLiteral("待收本金"), 0.11},
         {QStringLiteral("平均年化"), 0.09},
-        {QStringLiteral("加权年化"), 0.09},
+        {QStringLiteral("加权年利率"), 0.09},
         {basisName(Basis::Realized), 0.11},
         {basisName(Basis::Conservative), 0.11},
         {basisName(Basis::Expected), 0.12},
@@ -368,9 +368,9 @@ Result compute(const Input& input)
     }
 
     BarChart& chart = result.chart;
-    chart.label = QStringLiteral("待收本金最多的平台：保守年化与加权年化");
+    chart.label = QStringLiteral("待收本金最多的平台：保守年化与加权年利率");
     chart.unit = QStringLiteral("%");
-    chart.series = {{basisName(Basis::Conservative), 0, {}}, {QStringLiteral("加权年化"), 0, {}}};
+    chart.series = {{basisName(Basis::Conservative), 0, {}}, {QStringLiteral("加权年利率"), 0, {}}};
     chart.values.resize(2);
     for (int k : std::as_const(order)) {
         const QStringList& row = table.rows.at(k + 1);

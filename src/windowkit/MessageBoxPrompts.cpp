@@ -2,11 +2,13 @@
 
 #include "windowkit/EarlyRepaymentForm.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMainWindow>
 #include <QVBoxLayout>
 #include <QGridLayout>
 #include <QInputDialog>
@@ -18,9 +20,24 @@
 
 namespace {
 
+// The window a box or dialog stands over: the asking widget (or the nearest widget above an
+// object that is none), when it shows. A window still being made, or one already hidden, has no
+// place on the screen yet, and a box over it would open in a corner: the active window (or the
+// main window) takes it instead.
 QWidget* asWidget(QObject* parent)
 {
-    return qobject_cast<QWidget*>(parent);
+    QWidget* widget = nullptr;
+    for (QObject* o = parent; o && !widget; o = o->parent())
+        widget = qobject_cast<QWidget*>(o);
+    if (widget && widget->isVisible())
+        return widget;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && qobject_cast<QMainWindow*>(top))
+            return top;
+    }
+    return widget;
 }
 
 QMessageBox::Icon boxIcon(Prompts::Icon icon)

@@ -662,6 +662,31 @@ private slots:
         QVERIFY(QFileInfo(toExcel::templatePath(u"mztj"_qs)).isFile());
     }
 
+    // A template that is an earlier version's built-in copy is brought up to date; one with
+    // the user's own change beside the same old header stays as the user left it.
+    void earlierBuiltInTemplatesAreUpdated()
+    {
+        QVERIFY(toExcel::writeBuiltInTemplate(u"syfx"_qs));
+        std::optional<toExcel::TemplateBook> book = toExcel::readTemplateBook(toExcel::templatePath(u"syfx"_qs));
+        QVERIFY(book);
+        QByteArray& sheet = partOf(*book, u"xl/worksheets/sheet1.xml"_qs);
+        sheet.replace(QStringLiteral("加权年利率").toUtf8(), QStringLiteral("加权年化").toUtf8());
+        const QByteArray earlier = zipOf(book->parts);
+        sheet.replace("</sheetData>", "<row r=\"40\"><c r=\"A40\" t=\"inlineStr\"><is><t>mine</t></is></c></row></sheetData>");
+        const QByteArray changed = zipOf(book->parts);
+
+        writeBytes(toExcel::templatePath(u"syfx"_qs), earlier);
+        QVERIFY(toExcel::writeMissingTemplates());
+        auto updated = toExcel::readTemplateBook(toExcel::templatePath(u"syfx"_qs));
+        QVERIFY(updated);
+        QVERIFY(partOf(*updated, u"xl/worksheets/sheet1.xml"_qs)
+                    .contains(QStringLiteral("加权年利率").toUtf8()));
+
+        writeBytes(toExcel::templatePath(u"syfx"_qs), changed);
+        QVERIFY(toExcel::writeMissingTemplates());
+        QCOMPARE(fileBytes(toExcel::templatePath(u"syfx"_qs)), changed);
+    }
+
     void exportFileNames()
     {
         const QDateTime at(QDate(2016, 11, 17), QTime(9, 30, 5));

@@ -1,3 +1,4 @@
+#include "db/DbError.h"
 #include "db/PrivateServer.h"
 
 #include <QDir>
@@ -120,6 +121,41 @@ private slots:
         QVERIFY(start.ok);
         QVERIFY(!start.startedHere);
         QCOMPARE(helperRuns(), QStringList(u"start "_qs + m_home));
+    }
+
+    // What a user whose server does not answer is told to do: never about files that only a
+    // source tree has, unless the program runs from one.
+    void whatAnUnreachableServerAdvises_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<bool>("restarts");
+        QTest::addColumn<QString>("says");
+        const QByteArray own = "[database]\nsocket=\"" + m_home.toUtf8() + "/run/mysqld.sock\"\n";
+        QTest::addRow("a server elsewhere")
+            << QByteArray("[database]\nserver=db.example\nport=3306\n") << true << true << u"database.ini"_qs;
+        QTest::addRow("own server, source tree") << own << false << false << u"scripts/dbserver.sh start"_qs;
+        QTest::addRow("own server, installed, a command") << own << true << false << u"corvalt-dbserver start"_qs;
+        QTest::addRow("own server, installed, the desktop program") << own << true << true << u"请再试一次"_qs;
+    }
+
+    void whatAnUnreachableServerAdvises()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, installed);
+        QFETCH(bool, restarts);
+        QFETCH(QString, says);
+        writeSettings(settings);
+        writeHelper(0, "");
+        if (!installed)
+            PrivateServer::setHelperPath({}); // a test program has no helper beside it
+        if (restarts)
+            PrivateServer::enableRestart({});
+        const auto restore = qScopeGuard([] { PrivateServer::disableRestart(); });
+        const QString text = DbError::unreachable(u"Can't connect"_qs).message();
+        QVERIFY2(text.contains(says), qPrintable(text));
+        QCOMPARE(text.contains(u"scripts/"_qs), !installed);
+        QVERIFY(text.endsWith(u"Can't connect"_qs));
     }
 
     void whatTheUserIsTold_data()

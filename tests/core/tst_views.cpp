@@ -1,3 +1,4 @@
+#include "views/ColumnFit.h"
 #include "views/LoanList.h"
 #include "base/Money.h"
 #include "views/Monthly.h"
@@ -408,6 +409,36 @@ private slots:
         const auto r = loanlist::compute(loans);
         QCOMPARE(label(r.labels, u"labCONUT"_qs), u"100 元"_qs);
         QCOMPARE(label(r.labels, u"labDQJL"_qs), u"100 元"_qs);
+    }
+
+    // A list's width: shares of what is left after the columns their texts hold; the panel
+    // narrows before the list scrolls.
+    void columnsShareTheWidth_data()
+    {
+        QTest::addColumn<QVector<int>>("needed");
+        QTest::addColumn<QVector<double>>("shares");
+        QTest::addColumn<int>("available");
+        QTest::addColumn<QVector<int>>("widths");
+        QTest::addRow("room for every share") << QVector<int>{10, 10, 0} << QVector<double>{0.5, 0.5, 0} << 200
+                                              << QVector<int>{100, 100, 0};
+        QTest::addRow("one column held by its text")
+            << QVector<int>{150, 10, 10} << QVector<double>{0.2, 0.4, 0.4} << 300 << QVector<int>{150, 75, 75};
+        QTest::addRow("holding one makes another held")
+            << QVector<int>{150, 80, 10} << QVector<double>{0.2, 0.4, 0.4} << 300 << QVector<int>{150, 80, 70};
+        QTest::addRow("too narrow: every text whole") << QVector<int>{150, 70, 90} << QVector<double>{0.2, 0.4, 0.4}
+                                                      << 200 << QVector<int>{150, 70, 90};
+    }
+    void columnsShareTheWidth()
+    {
+        QFETCH(QVector<int>, needed);
+        QFETCH(QVector<double>, shares);
+        QFETCH(int, available);
+        QFETCH(QVector<int>, widths);
+        QCOMPARE(views::fitColumns(needed, shares, available), widths);
+        QCOMPARE(views::panelWidth(1280, 600, 436, 170), 436);
+        QCOMPARE(views::panelWidth(800, 600, 436, 170), 200);
+        QCOMPARE(views::panelWidth(700, 600, 436, 170), 170);
+        QCOMPARE(views::panelWidth(700, 600, 120, 170), 120);
     }
 };
 

@@ -54,7 +54,7 @@ private slots:
         for (const QJsonValue& c : returns.value(u"columns"_qs).toArray())
             columns << c.toString();
         QCOMPARE(columns, (QStringList{u"平台名称"_qs, u"借出总额"_qs, u"已收回"_qs, u"待收本金"_qs, u"平均年化"_qs,
-                                       u"加权年化"_qs, u"已实现年化"_qs, u"保守年化"_qs, u"预期年化"_qs,
+                                       u"加权年利率"_qs, u"已实现年化"_qs, u"保守年化"_qs, u"预期年化"_qs,
                                        u"已实现年化值"_qs, u"保守年化值"_qs, u"预期年化值"_qs}));
         QCOMPARE(returns.value(u"rows"_qs).toArray().first().toArray().first().toString(), u"合  计"_qs);
         const QJsonObject chart = returns.value(u"chart"_qs).toObject();

@@ -3,6 +3,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QLegend>
 #include <QSet>
 #include <QTest>
 #include <QValueAxis>
@@ -77,10 +78,54 @@ private slots:
             for (int j = i + 1; j < rects.size(); ++j)
                 QVERIFY2(!rects[i].intersects(rects[j]), qPrintable(labels[i] + u" / "_qs + labels[j]));
         }
-        // The legend names the month only: its value is on the bar.
+        // The legend says the month with its amount, or the month alone where that does not fit.
         const auto* series = qobject_cast<QBarSeries*>(view.chart()->series().first());
-        for (int i = 0; i < values.size(); ++i)
-            QCOMPARE(series->barSets().at(i)->label(), u"%1月"_qs.arg(i + 1));
+        for (int i = 0; i < values.size(); ++i) {
+            const QString label = series->barSets().at(i)->label();
+            QVERIFY2(label == u"%1月"_qs.arg(i + 1) || label == u"%1月 %2元"_qs.arg(i + 1).arg(values[i]),
+                     qPrintable(label));
+        }
+    }
+
+    // The legend takes the form the chart's width allows: every month with its amount, the
+    // months alone, or (narrower still) the months under their bars with the chart's label as
+    // the axis' title. Whichever, each entry reads whole.
+    void theLegendFitsItsWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("firstLegend"); // empty: no legend, the names under the bars
+        QTest::addRow("wide") << 1500 << u"1月 150003元"_qs;
+        QTest::addRow("half") << 700 << u"1月"_qs;
+        QTest::addRow("narrow") << 300 << QString();
+    }
+    void theLegendFitsItsWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, firstLegend);
+        QVector<double> months;
+        for (int m = 1; m <= 12; ++m)
+            months << m * 150000.0 + 3;
+        BarChartView view;
+        view.resize(width, 260);
+        view.showChart(chartOf(months));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCoreApplication::processEvents();
+        const auto* series = qobject_cast<QBarSeries*>(view.chart()->series().first());
+        QCOMPARE(view.chart()->legend()->isVisible(), !firstLegend.isEmpty());
+        if (!firstLegend.isEmpty()) {
+            QCOMPARE(series->barSets().at(0)->label(), firstLegend);
+            QVERIFY(view.namesUnderBars().isEmpty());
+            QCOMPARE(view.chart()->axes(Qt::Horizontal).first()->titleText(), QString());
+            return;
+        }
+        QStringList names;
+        for (int m = 1; m <= 12; ++m)
+            names << u"%1月"_qs.arg(m);
+        QCOMPARE(view.namesUnderBars(), names);
+        QCOMPARE(view.chart()->axes(Qt::Horizontal).first()->titleText().remove(u"<br>"_qs),
+                 u"2026年12月-2027年4月收益一览（万元）"_qs);
+        QVERIFY(!view.valueAxis()->isTitleVisible());
     }
 
     // At some sizes the range with the labels' headroom and its nice-number rounding move the

@@ -54,7 +54,13 @@ private slots:
         seed(4, u"其他收入"_qs, u"50.00"_qs, u"红包"_qs, u"2016-02-01"_qs);
         openWindow();
         QCOMPARE(m_window->windowTitle(), u"Corvalt"_qs);
-        QCOMPARE(m_window->size(), QSize(473, 360));
+        QCOMPARE(m_window->size(), QSize(473, 371));
+        // The total's whole text shows inside its frame, clear of the window's bottom edge.
+        const QLabel* totalLabel = m_window->findChild<QLabel*>(u"Label5"_qs);
+        const QWidget* frame = totalLabel->parentWidget();
+        QVERIFY(totalLabel->height() >= totalLabel->sizeHint().height());
+        QVERIFY(totalLabel->geometry().bottom() + 4 <= frame->height());
+        QVERIFY(frame->geometry().bottom() + 4 <= m_window->height());
         QCOMPARE(m_window->findChild<QLabel*>(u"Label3"_qs)->text(), u"新增收入"_qs);
         QCOMPARE(combo()->currentText(), u"工资收入"_qs);
         QCOMPARE(lines(list()), QStringList({u"2|1|2016/01/15|工资收入|200.50|无"_qs,

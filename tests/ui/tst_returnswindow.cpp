@@ -101,7 +101,7 @@ private slots:
             QVERIFY(!window->list()->isColumnHidden(c));
     }
 
-    // The chart compares 保守年化 with 加权年化 for the platforms with the most principal out.
+    // The chart compares 保守年化 with 加权年利率 for the platforms with the most principal out.
     void chart()
     {
         ReturnsWindow* window = open();
@@ -109,7 +109,7 @@ private slots:
         QVERIFY(bars);
         QCOMPARE(bars->count(), 2);
         QCOMPARE(bars->barSets().at(0)->label(), u"保守年化"_qs);
-        QCOMPARE(bars->barSets().at(1)->label(), u"加权年化"_qs);
+        QCOMPARE(bars->barSets().at(1)->label(), u"加权年利率"_qs);
         auto* axis = qobject_cast<QBarCategoryAxis*>(window->chart()->chart()->axes(Qt::Horizontal).value(0));
         QVERIFY(axis);
         // The platforms in the list's order (all four fit).
@@ -128,7 +128,7 @@ private slots:
         }
         QCOMPARE(window->chart()->valueLabels().size(), 2 * axis->categories().size());
         QCOMPARE(window->chart()->valueLabels().at(axis->categories().size() + listed.indexOf(u"翼龙贷"_qs)),
-                 u"14.00"_qs); // 翼龙贷's 加权年化
+                 u"14.00"_qs); // 翼龙贷's 加权年利率
     }
 
     // Combo1 lists the names the loans carry, a deleted platform's too, and narrows the list

@@ -4,10 +4,12 @@
 
 #include "base/LoginState.h"
 #include "db/Conn.h"
+#include "db/PrivateServer.h"
 #include "db/Schema.h"
 #include "lending/LoanStore.h"
 #include "lending/PlatformStore.h"
 #include "shell/MainWindow.h"
+#include "shell/ServerRestartNotice.h"
 #include "views/ui/ListViewWindow.h"
 #include "views/ui/RegisterViews.h"
 #include "views/ui/ViewTableModel.h"
@@ -18,6 +20,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The database server stopped, or up but not answering (stopped with SIGSTOP, as a server
@@ -98,6 +103,57 @@ private slots:
         t.fixedDay = 1;
         LoanStore::SaveLoan(t, ComputeSchedule(t).rows, LoanStore::SaveMode::Add, 0);
         registerViews();
+    }
+
+    // The installed program's own server, killed while the program runs: the next action starts
+    // it again through the installed helper and goes on, saying so in the status bar. A helper
+    // that cannot start it brings one message with the helper's reason and nothing about files
+    // of a source tree.
+    void installedProgramStartsItsServerAgain()
+    {
+        QTemporaryDir dir;
+        const QString helper = dir.filePath(u"corvalt-dbserver"_qs);
+        const auto writeHelper = [&](const QByteArray& body) {
+            QFile file(helper);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("#!/bin/sh\n" + body);
+            file.close();
+            file.setPermissions(file.permissions() | QFile::ExeOwner);
+        };
+        // The same start-up the package installs, durable like the harness's own starts.
+        writeHelper("unset CORVALT_DB_FAST\nexec bash '" CORVALT_SOURCE_DIR "/scripts/dbserver.sh' \"$@\"\n");
+        PrivateServer::setHelperPath(helper);
+        ServerRestartNotice::enable();
+        const auto restore = qScopeGuard([] {
+            PrivateServer::disableRestart();
+            PrivateServer::setHelperPath({});
+        });
+
+        ScriptedPrompts prompts;
+        MainWindow main;
+        main.resize(1280, 800);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QVERIFY(main.openView(u"frmJCDA"_qs));
+
+        const qint64 before = m_server->pid();
+        m_server->kill();
+        main.findChild<QAction*>(u"myyl"_qs)->trigger();
+        QCOMPARE(prompts.summary(), QStringList());
+        QVERIFY(openedView(main) && openedView(main)->objectName() == u"frm1GZGL"_qs);
+        QCOMPARE(main.statusBar()->currentMessage(), u"数据库服务器已经重新启动。"_qs);
+        QVERIFY(m_server->pid() > 0 && m_server->pid() != before);
+        QVERIFY(PrivateServer::restartedHere());
+
+        writeHelper("echo 'The private database server stopped while starting.' >&2\nexit 1\n");
+        m_server->kill();
+        main.findChild<QAction*>(u"munGZGL"_qs)->trigger();
+        QCOMPARE(prompts.count(), 1);
+        QVERIFY2(prompts.last().text.contains(u"无法启动它的数据库服务器"_qs), qPrintable(prompts.last().text));
+        QVERIFY(prompts.last().text.contains(u"stopped while starting"_qs));
+        QVERIFY(!prompts.last().text.contains(u"scripts/"_qs));
+        QVERIFY(main.statusBar()->currentMessage().isEmpty());
+        QVERIFY(m_server->start());
     }
 
     void cleanupTestCase()

@@ -177,10 +177,10 @@ private slots:
         auto* series = qobject_cast<QBarSeries*>(chart->series().value(0));
         QVERIFY(series);
         QCOMPARE(series->count(), 5);
-        // The legend names the month, the bar carries the value.
-        QCOMPARE(series->barSets().at(0)->label(), u"11月"_qs);
-        QCOMPARE(series->barSets().at(1)->label(), u"12月"_qs);
-        QCOMPARE(series->barSets().at(4)->label(), u"3月"_qs);
+        // The legend names the month (with its amount where there is room), the bar carries the value.
+        QCOMPARE(series->barSets().at(0)->label().section(u' ', 0, 0), u"11月"_qs);
+        QCOMPARE(series->barSets().at(1)->label().section(u' ', 0, 0), u"12月"_qs);
+        QCOMPARE(series->barSets().at(4)->label().section(u' ', 0, 0), u"3月"_qs);
         QCOMPARE(child<BarChartView>("MSChart1")->valueLabels(),
                  QStringList({u"2"_qs, u"10"_qs, u"0"_qs, u"0"_qs, u"0"_qs}));
         QCOMPARE(chart->legend()->alignment(), Qt::AlignTop);
@@ -371,7 +371,8 @@ private slots:
             for (int j = 0; j < series.size(); ++j) {
                 // Whole yuan here: the legend of the text form is the window's legend and bar label.
                 QCOMPARE(series[j].toObject().value(u"legend"_qs).toString(),
-                         bars->barSets().at(j)->label() + u' ' + chartView->valueLabels().at(j) + u'元');
+                         bars->barSets().at(j)->label().section(u' ', 0, 0) + u' ' + chartView->valueLabels().at(j)
+                             + u'元');
                 QCOMPARE(series[j].toObject().value(u"value"_qs).toDouble(), bars->barSets().at(j)->at(0));
             }
         }
@@ -414,9 +415,11 @@ private slots:
         }
     }
 
-    // Inside the main window the columns take their shares of the main window's width less
-    // the left panel, though the view is shown before its sub-window is maximised.
-    void columnWidthsInsideTheMainWindow()
+    // Inside the main window the panel and the list share the view's real width, after the
+    // sub-window is maximised and on every resize: wide, the panel has its full width and the
+    // columns fill the list by their shares; at 800 px the panel narrows so that every column
+    // shows whole without scrolling sideways.
+    void theListSharesTheWidthWithThePanel()
     {
         seedOverview();
         QMainWindow main;
@@ -426,11 +429,42 @@ private slots:
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         auto* view = new OverviewWindow;
-        area->addSubWindow(view)->showMaximized();
-        const int listArea = main.width() - view->findChild<QWidget*>(u"PicLEFT"_qs)->width();
-        const auto columns = views::overview::columns();
-        for (int c : {int(views::overview::Number), int(views::overview::Method)})
-            QCOMPARE(view->list()->columnWidth(c), int(listArea * columns[c].widthShare));
+        QMdiSubWindow* sub = area->addSubWindow(view);
+        sub->showMaximized();
+        QWidget* panel = view->findChild<QWidget*>(u"PicLEFT"_qs);
+        QTreeView* list = view->list();
+        const views::ViewTable& t = view->model()->table();
+        QFont bold = list->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        for (const int width : {1280, 800, 1280}) {
+            main.resize(width, 800);
+            QTRY_COMPARE(sub->width(), area->viewport()->width());
+            QCoreApplication::processEvents();
+            int sum = 0;
+            for (int c = 0; c < t.columnCount(); ++c) {
+                if (t.columns[c].hidden())
+                    continue;
+                sum += list->columnWidth(c);
+                for (int r = 0; r < t.rowCount(); ++r)
+                    QVERIFY2(list->columnWidth(c) >= metrics.horizontalAdvance(t.cell(r, c)), qPrintable(t.cell(r, c)));
+            }
+            const QString at = u"%1 px: panel %2, columns %3 in %4"_qs.arg(width).arg(panel->width()).arg(sum).arg(
+                list->viewport()->width());
+            QVERIFY2(sum <= list->viewport()->width(), qPrintable(at));
+            QVERIFY2(sum >= list->viewport()->width() - 24, qPrintable(at)); // filled, less the scroll bar's room
+            if (width == 1280) {
+                QCOMPARE(panel->width(), 6540 / 15);
+                // The columns that their texts do not hold keep the ratio of their shares.
+                const auto columns = views::overview::columns();
+                const double ratio = double(list->columnWidth(views::overview::Method))
+                    / list->columnWidth(views::overview::Due);
+                QVERIFY2(qAbs(ratio - columns[views::overview::Method].widthShare
+                                          / columns[views::overview::Due].widthShare) < 0.05, qPrintable(at));
+            } else {
+                QVERIFY2(panel->width() < 6540 / 15 && panel->width() >= 170, qPrintable(at));
+            }
+        }
     }
 
     // A window opened from the main window's menus that changes the ledger leaves the open view
@@ -547,9 +581,9 @@ private slots:
             if (restored)
                 main.mdiArea()->subWindowList().first()->showNormal();
             QCoreApplication::processEvents();
-            QVERIFY2(view->width() >= 900 && view->height() >= 560,
+            QVERIFY2(view->width() >= 650 && view->height() >= 560,
                      qPrintable(u"%1x%2"_qs.arg(view->width()).arg(view->height())));
-            QVERIFY(view->findChild<BarChartView*>()->height() >= 150);
+            QVERIFY2(view->findChild<BarChartView*>()->height() >= 150, qPrintable(QString::number(view->findChild<BarChartView*>()->height())));
             QVERIFY(view->findChild<QTreeView*>(u"ListView1"_qs)->width() >= 400);
         }
     }

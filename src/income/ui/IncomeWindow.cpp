@@ -41,7 +41,7 @@ IncomeWindow::IncomeWindow(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmDWSZ"));
-    LendingDecor::setUpWindow(this, parent, 7095, 5400);
+    LendingDecor::setUpWindow(this, parent, 7095, 5565);
     buildControls();
     m_category->setCurrentIndex(0);
     chooseCategory();
@@ -52,7 +52,7 @@ void IncomeWindow::buildControls()
     QLabel* title = LendingDecor::addTitleBand(this, QStringLiteral("新增收入"), 7095);
     title->parentWidget()->setObjectName(QStringLiteral("Picture1"));
     addPictureBox(this, QStringLiteral("picLEFT"), QStringLiteral("bg/bg1.jpg"),
-                  QRect(0, px(480), px(1455), px(4935)));
+                  QRect(0, px(480), px(1455), px(5085)));
 
     m_list = LendingDecor::addReportList(this, QStringLiteral("ListView1"),
                                          {QStringLiteral("ID"), QStringLiteral("序号"), QStringLiteral("时间"),
@@ -69,7 +69,8 @@ void IncomeWindow::buildEntryFrame()
 {
     auto* frame = new QGroupBox(QStringLiteral("数据录入"), this);
     frame->setObjectName(QStringLiteral("Frame1"));
-    frame->setGeometry(px(1560), px(3960), px(5415), px(1335));
+    // Tall enough for the total below the last row, with a margin above the window's edge.
+    frame->setGeometry(px(1560), px(3960), px(5415), px(1485));
 
     addLabel(frame, QStringLiteral("Label1"), QStringLiteral("类别"), 240, 345);
     m_category = new QComboBox(frame);
@@ -87,7 +88,7 @@ void IncomeWindow::buildEntryFrame()
     m_note = addLineEdit(frame, QStringLiteral("Text2"), 720, 705, 3375);
     m_note->setMaxLength(IncomeStore::NoteLength);
 
-    m_total = addLabel(frame, QStringLiteral("Label5"), QStringLiteral("    合计总金额："), 120, 1080, 4095, 225);
+    m_total = addLabel(frame, QStringLiteral("Label5"), QStringLiteral("    合计总金额："), 120, 1095, 4095, 300);
 
     m_save = new QPushButton(AddCaption, frame);
     m_save->setObjectName(QStringLiteral("cmdXZ"));

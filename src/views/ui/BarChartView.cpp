@@ -8,6 +8,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -34,6 +35,31 @@ constexpr int LargestLabelPoint = 9;
 constexpr int SmallestLabelPoint = 7;
 constexpr double MinimumHeadroom = 0.12; // above the tallest bar, as a share of the span
 
+// text as lines no wider than width, broken after a dash where it can, else where the line is
+// full; the axis title takes the lines as rich text.
+QString wrappedTitle(const QString& text, const QFont& font, double width)
+{
+    const QFontMetricsF metrics(font);
+    QStringList lines;
+    QString line;
+    for (const QChar c : text) {
+        if (!line.isEmpty() && metrics.horizontalAdvance(line + c) > width) {
+            lines << line;
+            line.clear();
+        }
+        line += c;
+        if (c == u'-') {
+            lines << line;
+            line.clear();
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    for (QString& l : lines)
+        l = l.toHtmlEscaped();
+    return lines.join(QStringLiteral("<br>"));
+}
+
 } // namespace
 
 BarChartView::BarChartView(QWidget* parent)
@@ -57,7 +83,7 @@ BarChartView::BarChartView(QWidget* parent)
     chart->addAxis(m_values, Qt::AlignLeft);
     m_series->attachAxis(m_categories);
     m_series->attachAxis(m_values);
-    connect(chart, &QChart::plotAreaChanged, this, [this] { placeValueLabels(); });
+    connect(chart, &QChart::plotAreaChanged, this, [this] { placeLater(); });
     // The view made a chart of its own and lets go of it when given another: delete it.
     QChart* made = this->chart();
     setChart(chart);
@@ -69,6 +95,15 @@ void BarChartView::showChart(const views::BarChart& data)
     m_series->clear();
     qDeleteAll(m_labels);
     m_labels.clear();
+    qDeleteAll(m_nameLabels);
+    m_nameLabels.clear();
+    m_legends.clear();
+    m_names.clear();
+    m_label = data.label;
+    m_legendForm = LegendForm::Full;
+    chart()->legend()->setVisible(true);
+    m_categories->setTitleText({});
+    m_values->setTitleVisible(true);
     m_shown.clear();
     m_centres.clear();
     m_low = 0;
@@ -90,7 +125,13 @@ void BarChartView::showChart(const views::BarChart& data)
         const views::BarSeries& s = data.series[i];
         const double shown = drawable(s.value);
         const double value = inTenThousands ? std::round(shown / TenThousand * 100) / 100 : std::round(shown);
-        auto* set = new QBarSet(s.name.isEmpty() ? s.legend : s.name);
+        auto* set = new QBarSet(s.legend);
+        m_legends << s.legend;
+        m_names << (s.name.isEmpty() ? s.legend : s.name);
+        auto* name = new QGraphicsSimpleTextItem(m_names.last(), chart());
+        name->setBrush(Qt::black);
+        name->hide();
+        m_nameLabels.append(name);
         set->setColor(BarColours[i % BarColours.size()]);
         set->setBorderColor(BarColours[i % BarColours.size()]);
         set->append(value);
@@ -100,7 +141,63 @@ void BarChartView::showChart(const views::BarChart& data)
     }
     m_categories->setCategories({data.label});
     setValueRange(MinimumHeadroom);
+    fitLegend();
     placeValueLabels();
+    placeLater();
+}
+
+bool BarChartView::fitLegend()
+{
+    if (m_legends.isEmpty())
+        return false;
+    const QFontMetricsF metrics(chart()->legend()->font());
+    // A marker, its gap and the space to the next entry beside each text.
+    const double perEntry = metrics.height() + 18;
+    const auto rowWidth = [&](const QStringList& texts) {
+        double width = 16;
+        for (const QString& text : texts)
+            width += metrics.horizontalAdvance(text) + perEntry;
+        return width;
+    };
+    const double room = chart()->size().width();
+    const LegendForm form = rowWidth(m_legends) <= room ? LegendForm::Full
+        : rowWidth(m_names) <= room                     ? LegendForm::Short
+                                                        : LegendForm::UnderBars;
+    if (form == m_legendForm)
+        return false;
+    m_legendForm = form;
+    const QList<QBarSet*> sets = m_series->barSets();
+    for (int i = 0; i < sets.size() && i < m_legends.size(); ++i)
+        sets[i]->setLabel(form == LegendForm::Full ? m_legends[i] : m_names[i]);
+    chart()->legend()->setVisible(form != LegendForm::UnderBars);
+    // Under the bars the names take the axis' label row; the chart's label goes under them,
+    // broken after its dash, with the unit that the value axis then leaves out (its labels
+    // need all the narrow width there is).
+    const bool under = form == LegendForm::UnderBars;
+    m_categories->setCategories({under ? QStringLiteral(" ") : m_label});
+    QFont titleFont = font();
+    titleFont.setPointSize(SmallestLabelPoint + 1);
+    m_categories->setTitleFont(titleFont);
+    m_categories->setTitleText(under ? wrappedTitle(m_label + QStringLiteral("（") + m_values->titleText()
+                                                        + QStringLiteral("）"),
+                                                    titleFont, chart()->plotArea().width())
+                                     : QString());
+    m_values->setTitleVisible(!under);
+    for (QGraphicsSimpleTextItem* name : std::as_const(m_nameLabels))
+        name->setVisible(form == LegendForm::UnderBars);
+    return true;
+}
+
+void BarChartView::placeLater()
+{
+    if (m_placeQueued)
+        return;
+    m_placeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_placeQueued = false;
+        fitLegend();
+        placeValueLabels();
+    });
 }
 
 void BarChartView::showCategories(const views::BarChart& data)
@@ -209,13 +306,24 @@ void BarChartView::placeValueLabels()
             label->setPos(end.x() - box.width() / 2, y);
         }
     }
+    // The names under the bars, in the smallest font: they share the bars' narrow slots.
+    QFont small = this->font();
+    small.setPointSize(SmallestLabelPoint);
+    for (int i = 0; i < m_nameLabels.size() && i < m_centres.size(); ++i) {
+        QGraphicsSimpleTextItem* name = m_nameLabels[i];
+        name->setFont(small);
+        const QPointF foot = chart()->mapToPosition(QPointF(m_centres[i], 0), m_series);
+        name->setPos(foot.x() - name->boundingRect().width() / 2, plot.bottom() + 2);
+    }
     m_placing = false;
 }
 
 void BarChartView::resizeEvent(QResizeEvent* event)
 {
     QChartView::resizeEvent(event);
+    fitLegend();
     placeValueLabels();
+    placeLater();
 }
 
 QStringList BarChartView::valueLabels() const
@@ -223,6 +331,16 @@ QStringList BarChartView::valueLabels() const
     QStringList texts;
     for (const QGraphicsSimpleTextItem* label : m_labels)
         texts << label->text();
+    return texts;
+}
+
+QStringList BarChartView::namesUnderBars() const
+{
+    QStringList texts;
+    for (const QGraphicsSimpleTextItem* name : m_nameLabels) {
+        if (name->isVisible())
+            texts << name->text();
+    }
     return texts;
 }
 

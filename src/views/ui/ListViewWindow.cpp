@@ -6,7 +6,9 @@
 #include "db/Odbc.h"
 #include "failure/PlatformStatus.h"
 #include "failure/ui/StatusMark.h"
+#include "views/ColumnFit.h"
 #include "views/ViewSources.h"
+#include "views/ui/PanelDecor.h"
 #include "views/ui/ViewTableModel.h"
 #include "windowkit/DialogOpeners.h"
 #include "windowkit/RowMenus.h"
@@ -36,7 +38,11 @@ ListExporter& listExporter()
 
 namespace {
 constexpr int ReadableWidth = 480;  // the list beside the left panel
-constexpr int ReadableHeight = 560; // toolbar, panel texts and a chart that still reads
+constexpr int ReadableHeight = 600; // toolbar, panel texts (wrapped when narrow) and a chart that still reads
+// The left panel gives way to the list's columns down to this width: its texts wrap, its
+// chart narrows.
+constexpr int NarrowestPanel = 170;
+constexpr int PanelSpacing = 4;
 } // namespace
 
 ListViewWindow::ListViewWindow(const QString& objectName, int panelTwips, const QString& menuName, QWidget* parent)
@@ -48,13 +54,14 @@ ListViewWindow::ListViewWindow(const QString& objectName, int panelTwips, const 
     setAttribute(Qt::WA_DeleteOnClose);
     // Below this the left panel's chart and the list's columns could no longer be read: a
     // smaller main window scrolls its view instead of squeezing it.
-    setMinimumSize(ReadableWidth + pixels(panelTwips), ReadableHeight);
+    m_fullPanelWidth = pixels(panelTwips);
+    setMinimumSize(ReadableWidth + std::min(m_fullPanelWidth, NarrowestPanel), ReadableHeight);
 
     buildToolbar();
 
     m_panel = new QWidget(this);
     m_panel->setObjectName(QStringLiteral("PicLEFT"));
-    m_panel->setFixedWidth(pixels(panelTwips));
+    m_panel->setFixedWidth(m_fullPanelWidth);
     m_panel->setVisible(panelTwips > 0);
     m_panel->setAutoFillBackground(true);
     QPalette white = m_panel->palette();
@@ -80,7 +87,7 @@ ListViewWindow::ListViewWindow(const QString& objectName, int panelTwips, const 
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(4);
+    body->setSpacing(PanelSpacing);
     body->addWidget(m_panel);
     m_listColumn = new QVBoxLayout;
     m_listColumn->setContentsMargins(0, 0, 0, 0);
@@ -172,10 +179,8 @@ void ListViewWindow::showTable(views::ViewTable table, const QString& keptKey)
     const views::ViewTable& shown = m_model->table();
     for (int c = 0; c < shown.columnCount(); ++c)
         m_list->setColumnHidden(c, shown.columns[c].hidden());
-    if (!m_widthsApplied && isVisible())
-        applyColumnWidths();
-    else if (m_widthsApplied)
-        widenColumnsToText();
+    measureColumns();
+    fitToWidth();
     if (keptKey.isEmpty())
         return;
     for (int r = 0; r < shown.rowCount(); ++r) {
@@ -209,35 +214,50 @@ void ListViewWindow::showLabels(const QVector<QPair<QString, QString>>& labels)
     }
 }
 
-void ListViewWindow::applyColumnWidths()
+void ListViewWindow::fitToWidth()
 {
-    // Fixed shares of the list area's width, taken once, when the view is first shown: the
-    // main window's width less the left panel (inside the main window the view itself may
-    // not have its final size yet).
-    const int panel = m_panel->isVisibleTo(this) ? m_panel->width() : 0;
-    const int width = (window() != this ? window()->width() : this->width()) - panel;
     const views::ViewTable& t = m_model->table();
-    if (width <= 0 || t.columnCount() == 0)
-        return;
-    m_widthsApplied = true;
-    for (int c = 0; c < t.columnCount(); ++c) {
-        if (!t.columns[c].hidden())
-            m_list->setColumnWidth(c, int(width * t.columns[c].widthShare));
+    const int frame = 2 * m_list->frameWidth();
+    // Room for the vertical scroll bar when the rows will need it (rows are of one height).
+    const int rows = m_model->rowCount();
+    const int header = m_list->header()->isVisible() ? m_list->header()->sizeHint().height() : 0;
+    const bool scrolls = rows > 0 && rows * m_list->sizeHintForRow(0) > m_list->height() - frame - header;
+    const int scrollBar =
+        scrolls ? m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list) : 0;
+    int listNeeds = frame + scrollBar;
+    for (const int needed : std::as_const(m_needed))
+        listNeeds += needed;
+    int listWidth = width();
+    if (m_panel->isVisibleTo(this)) {
+        const int panel =
+            views::panelWidth(width() - PanelSpacing, listNeeds, m_fullPanelWidth, NarrowestPanel);
+        if (m_panel->width() != panel || m_panel->minimumWidth() != panel) {
+            m_panel->setFixedWidth(panel);
+            PanelDecor::setCompact(m_panel, panel < m_fullPanelWidth);
+        }
+        listWidth -= panel + PanelSpacing;
     }
-    widenColumnsToText();
+    if (t.columnCount() == 0 || listWidth <= 0)
+        return;
+    QVector<double> shares(t.columnCount());
+    for (int c = 0; c < t.columnCount(); ++c)
+        shares[c] = t.columns[c].widthShare;
+    const QVector<int> widths = views::fitColumns(m_needed, shares, listWidth - frame - scrollBar);
+    for (int c = 0; c < t.columnCount(); ++c) {
+        if (!t.columns[c].hidden() && m_list->columnWidth(c) != widths[c])
+            m_list->setColumnWidth(c, widths[c]);
+    }
 }
 
-void ListViewWindow::widenColumnsToText()
+void ListViewWindow::measureColumns()
 {
-    // A share of a narrow window can be less than a date or a name needs: such a column widens
-    // to its widest text (bold, as some rows are drawn), and the list scrolls sideways. Digits
-    // are equally wide, so the longest text of a column is measured, not every cell: lists run
-    // to many thousand rows.
+    // Digits are equally wide, so the longest text of a column is measured (bold, as some rows
+    // are drawn), not every cell: lists run to many thousand rows.
     QFont bold = m_list->font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
     const QFontMetrics header(m_list->header()->font());
-    constexpr int padding = 12;
+    constexpr int padding = 10;
     const views::ViewTable& t = m_model->table();
     // A column whose rows may carry a mark needs room for it beside the text.
     const QSize icon = m_list->iconSize().isValid()
@@ -250,6 +270,7 @@ void ListViewWindow::widenColumnsToText()
         }
         return 0;
     };
+    m_needed.fill(0, t.columnCount());
     for (int c = 0; c < t.columnCount(); ++c) {
         if (t.columns[c].hidden())
             continue;
@@ -265,16 +286,20 @@ void ListViewWindow::widenColumnsToText()
             needed = std::max(needed, metrics.horizontalAdvance(t.cell(longestRow, c)) + padding + markRoom(c));
         if (c == m_model->statusColumn() && m_model->hasStatusMarks())
             needed += StatusMark::Size + 4; // the mark beside the name
-        if (m_list->columnWidth(c) < needed)
-            m_list->setColumnWidth(c, needed);
+        m_needed[c] = needed;
     }
 }
 
 void ListViewWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_widthsApplied)
-        applyColumnWidths();
+    fitToWidth();
+}
+
+void ListViewWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitToWidth();
 }
 
 std::optional<QStringList> ListViewWindow::readPlatformNames()

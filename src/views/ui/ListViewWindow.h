@@ -93,13 +93,17 @@ protected:
     virtual bool tipsEveryStatus() const { return false; }
 
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildToolbar();
-    void applyColumnWidths();
+    // The panel's width and the columns' widths for the view's width now: after the window
+    // manager sized the window, on every resize and for every new table.
+    void fitToWidth();
     // Marks the platforms of the list's 平台名称 column by their status now.
     void showStatuses();
-    void widenColumnsToText();
+    // What each column's widest text (or its header) needs; 0 for hidden columns.
+    void measureColumns();
     void onToolbarButton(int index);
     void editSelectedLoan();
     void popUpRowMenu(const QPoint& at);
@@ -112,5 +116,6 @@ private:
     QLabel* m_busy = nullptr;
     class QVBoxLayout* m_listColumn = nullptr;
     QString m_menuName;
-    bool m_widthsApplied = false;
+    int m_fullPanelWidth = 0;
+    QVector<int> m_needed;
 };

@@ -3,14 +3,33 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVariant>
 #include <QVBoxLayout>
+
+namespace {
+constexpr int LeftMargin = 28, CompactLeftMargin = 8;
+constexpr int ValueIndent = 24, CompactValueIndent = 10;
+constexpr char IndentedProperty[] = "corvaltIndented";
+} // namespace
 
 PanelDecor::PanelDecor(QWidget* panel)
     : m_panel(panel)
     , m_layout(new QVBoxLayout(panel))
 {
-    m_layout->setContentsMargins(28, 12, 8, 8);
+    m_layout->setContentsMargins(LeftMargin, 12, 8, 8);
     m_layout->setSpacing(6);
+}
+
+void PanelDecor::setCompact(QWidget* panel, bool compact)
+{
+    if (QLayout* layout = panel->layout()) {
+        const QMargins m = layout->contentsMargins();
+        layout->setContentsMargins(compact ? CompactLeftMargin : LeftMargin, m.top(), compact ? 4 : 8, m.bottom());
+    }
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+        if (label->property(IndentedProperty).toBool())
+            label->setContentsMargins(compact ? CompactValueIndent : ValueIndent, 0, 0, 0);
+    }
 }
 
 void PanelDecor::heading(const QString& objectName, const QString& text, const QString& barName)
@@ -59,7 +78,8 @@ QLabel* PanelDecor::value(const QString& objectName, int rgb)
 {
     QLabel* label = makeValue(objectName, rgb);
     label->setWordWrap(true);
-    label->setContentsMargins(24, 0, 0, 0);
+    label->setContentsMargins(ValueIndent, 0, 0, 0);
+    label->setProperty(IndentedProperty, true);
     m_layout->addWidget(label);
     return label;
 }

@@ -23,6 +23,10 @@ public:
     // A widget under the rest, taking the panel's remaining height.
     void fill(QWidget* widget);
 
+    // Narrow margins and indents for a panel that gave way to its list, the usual ones again
+    // at its full width: the texts and the chart keep what width there is.
+    static void setCompact(QWidget* panel, bool compact);
+
 private:
     QLabel* makeValue(const QString& objectName, int rgb);
 
