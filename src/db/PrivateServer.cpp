@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <optional>
 
@@ -174,7 +175,11 @@ void disableRestart()
 Restart restartAfterLoss()
 {
     Restart restart;
-    if (!g_restart || g_restarting || helperPath().isEmpty() || !settingsNameThePrivateServer()
+    // Only the user's own actions restart: work on another thread (a backup under its busy
+    // panel) reports the loss, and the notices speak through the windows of the main thread.
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool mainThread = app && QThread::currentThread() == app->thread();
+    if (!g_restart || g_restarting || !mainThread || helperPath().isEmpty() || !settingsNameThePrivateServer()
         || serverProcessRuns())
         return restart;
     g_restarting = true;

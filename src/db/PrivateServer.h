@@ -44,7 +44,8 @@ QString unreachableAdvice();
 // The desktop program starts its private server again when an action finds it gone (stopped,
 // killed, the computer woke from a crash) and tries the connection once more. The notices
 // tell the user, who waits for seconds meanwhile. Only an installed program, only its private
-// server, and only when no server process of the folder runs (a hung one is not replaced).
+// server, only for actions of the main thread, and only when no server process of the folder
+// runs (a hung one is not replaced).
 struct RestartNotices {
     std::function<void()> starting;
     std::function<void(bool started)> finished;

@@ -375,10 +375,11 @@ private slots:
             unreachable = e.serverUnreachable();
         }
         qputenv("CORVALT_DB_CONFIG", saved);
-        // In the user's words, with what to do, and the driver's text as the detail.
+        // In the user's words, with what to do (a server the settings name, not the private one:
+        // check that server), and the driver's text as the detail.
         QVERIFY(unreachable);
         QVERIFY2(message.startsWith(u"无法连接数据库服务器，它可能没有启动。"_qs), qPrintable(message));
-        QVERIFY2(message.contains(u"scripts/dbserver.sh start"_qs), qPrintable(message));
+        QVERIFY2(message.contains(settings), qPrintable(message));
         QVERIFY2(message.contains(u"详细信息："_qs) && message.contains(u"socket"_qs), qPrintable(message));
         QVERIFY(!SharedConnection().isOpen());
     }
