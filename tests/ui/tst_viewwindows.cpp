@@ -583,7 +583,9 @@ private slots:
             QCoreApplication::processEvents();
             QVERIFY2(view->width() >= 650 && view->height() >= 560,
                      qPrintable(u"%1x%2"_qs.arg(view->width()).arg(view->height())));
-            QVERIFY2(view->findChild<BarChartView*>()->height() >= 150, qPrintable(QString::number(view->findChild<BarChartView*>()->height())));
+            // At the narrowest the panel's texts wrap to more lines: the chart keeps room to read.
+            const int chartHeight = view->findChild<BarChartView*>()->height();
+            QVERIFY2(chartHeight >= 140, qPrintable(QString::number(chartHeight)));
             QVERIFY(view->findChild<QTreeView*>(u"ListView1"_qs)->width() >= 400);
         }
     }

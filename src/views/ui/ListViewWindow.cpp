@@ -38,7 +38,7 @@ ListExporter& listExporter()
 
 namespace {
 constexpr int ReadableWidth = 480;  // the list beside the left panel
-constexpr int ReadableHeight = 600; // toolbar, panel texts (wrapped when narrow) and a chart that still reads
+constexpr int ReadableHeight = 560; // toolbar, panel texts and a chart that still reads
 // The left panel gives way to the list's columns down to this width: its texts wrap, its
 // chart narrows.
 constexpr int NarrowestPanel = 170;
