@@ -4,6 +4,7 @@
 //   corvalt-bench window VIEW --user NAME [--today DATE]          opens one view headless
 //   corvalt-bench preview --user NAME                              the loan window's preview
 //   corvalt-bench read-loans --user NAME [--runs N]                借出明细's read step alone
+//   corvalt-bench floor --user NAME --sql "STATEMENT; ..."         the driver's floor under a view
 //   corvalt-bench actions --user NAME [--today DATE]               row actions and a loan save
 //
 // Each prints "name ms" lines (medians where it repeats) and its own peak resident memory.
@@ -24,6 +25,8 @@
 #include "views/ui/MonthlyWindow.h"
 #include "views/ui/OverdueWindow.h"
 #include "views/ui/OverviewWindow.h"
+#include "views/ui/RecoveryWindow.h"
+#include "views/ui/ReturnsWindow.h"
 #include "views/ui/StatisticsWindow.h"
 #include "views/ui/ViewTableModel.h"
 
@@ -111,6 +114,26 @@ int timeLoanRead(int runs)
     return 0;
 }
 
+// The driver's floor under a view: the statements the client's raw fetch runs, through our
+// ODBC layer on a connection of its own as a view has (dates and whole numbers bound as
+// values, decimals as their text), the rows fetched and dropped. What a view takes beyond it is
+// our code's; what it takes beyond the client is the driver's.
+int timeFloor(const QString& statements)
+{
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype rows = 0;
+    conn::ScopedConnection connection;
+    for (const QString& sql : statements.split(u';', Qt::SkipEmptyParts)) {
+        if (sql.trimmed().isEmpty())
+            continue;
+        rows += conn::SharedConnection().executeTexts(sql.trimmed()).rows.rowCount();
+    }
+    say(QStringLiteral("floor %1").arg(double(timer.nsecsElapsed()) / 1e6, 0, 'f', 2));
+    say(QStringLiteral("rows %1").arg(rows));
+    return 0;
+}
+
 // In the program a view opens inside the main window, which is up and painted by then: the
 // fonts, the style and the window system's buffers are ready. A first window painted here
 // stands for it, so that the figure is the view's own and not the process's first paint.
@@ -144,6 +167,10 @@ int openWindow(const QString& view)
         window = std::make_unique<MonthlyWindow>();
     else if (view == u"overdue")
         window = std::make_unique<OverdueWindow>();
+    else if (view == u"returns")
+        window = std::make_unique<ReturnsWindow>();
+    else if (view == u"recovery")
+        window = std::make_unique<RecoveryWindow>();
     else
         return 2;
     window->resize(1200, 700);
@@ -353,7 +380,8 @@ int main(int argc, char* argv[])
         return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
     };
     if (args.isEmpty()) {
-        std::fputs("usage: corvalt-bench generate|window VIEW|preview|actions --user NAME [--scale K] [--today DATE]\n",
+        std::fputs("usage: corvalt-bench generate|window VIEW|preview|read-loans|floor|actions --user NAME [--scale K] "
+                   "[--today DATE] [--sql STATEMENTS]\n",
                    stderr);
         return 2;
     }
@@ -388,6 +416,8 @@ int main(int argc, char* argv[])
             return preview();
         if (command == u"read-loans")
             return timeLoanRead(option(u"runs"_qs, u"5"_qs).toInt());
+        if (command == u"floor")
+            return timeFloor(option(u"sql"_qs));
         if (command == u"actions")
             return timeActions(option(u"runs"_qs, u"5"_qs).toInt());
     } catch (const DbError& e) {

@@ -76,6 +76,8 @@ ms_since() { echo "$(( ($(now_ns) - $1) / 1000 ))" | awk '{ printf "%.1f", $1 / 
 platform_names="select 平台名称 from ptsz order by ryid;"
 overview_groups="select 是否还款, year(到期时间), month(到期时间), count(*), sum(本金), sum(利息), sum(待收)
     from dsmx group by 是否还款, year(到期时间), month(到期时间); select sum(可用余额) from ptsz;"
+platform_statuses="select p.平台名称, z.状态, z.日期 from ptsz p left join ptzt z on z.ztid=(select y.ztid from ptzt y
+    where y.ryid=p.ryid order by y.日期 desc, y.ztid desc limit 1);"
 overview_rows="select gjid, 平台名称, 到期时间, 待收, 本金, 利息, 期号, 还款方式, jgid from dsmx where 是否还款='否'"
 overview_order="order by 到期时间 asc, gjid asc;"
 declare -A sql=(
@@ -90,12 +92,21 @@ declare -A sql=(
         group by month(时间), 类别; select * from kyye where id=$year;"
     [overdue]="select min(平台名称), 到期时间, count(*), sum(本金), sum(待收) from dsmx where 是否还款='否'
         and 到期时间<'$today' group by cast(平台名称 as binary), 到期时间;"
+    [returns]="select JLID, 平台名称, 借出日期, 借出金额, 已收本金, 利率, 到期日期, 坏账本金, 已回收 from jcxq order by JLID;
+        select jgid, 到期时间, 待收, 是否还款, 期号 from dsmx where 是否还款 not in ('转', '提', '核') order by gjid;
+        select m.jgid, h.日期, m.金额 from hsmx m join hsjl h on h.hsid=m.hsid order by h.日期, m.hmid;
+        select 平台名称, 预期回收率 from ptsz; $platform_statuses"
+    [recovery]="select min(平台名称), sum(坏账本金), sum(已回收) from jcxq where 坏账本金<>0 or 已回收<>0
+        group by cast(平台名称 as binary) order by min(JLID); select min(j.平台名称), h.hsid, h.日期, sum(m.金额)
+        from hsmx m join hsjl h on h.hsid=m.hsid join jcxq j on j.JLID=m.jgid
+        group by cast(j.平台名称 as binary), h.hsid, h.日期; $platform_names $platform_statuses"
 )
 declare -A report_args=(
     [overview-month]="--view overview" [overview-all]="--view overview --all" [loans]="--view loans"
-    [stats]="--view stats" [monthly]="--view monthly" [overdue]="--view overdue"
+    [stats]="--view stats" [monthly]="--view monthly" [overdue]="--view overdue" [returns]="--view returns"
+    [recovery]="--view recovery"
 )
-views=(overview-month overview-all loans stats monthly overdue)
+views=(overview-month overview-all loans stats monthly overdue returns recovery)
 [ $actions_only = 0 ] || views=()
 
 results=()  # "scale|what|ms|baseline|baseline_ms|ratio"
@@ -136,6 +147,8 @@ time_window() {
 time_read_loans() {
     "$benchprog" read-loans --user "$user" --today "$today" --runs 1 | awk '$1 == "read-loans" { print $2 }'
 }
+# The driver's floor: the raw fetch's statements through our ODBC layer in a bare process, in ms.
+time_floor() { "$benchprog" floor --user "$user" --sql "$1" | awk '$1 == "floor" { print $2 }'; }
 # Peak memory of a whole corvalt-report process in MB.
 report_rss() { /usr/bin/time -f %M -o "$tmp/rss" "$report" --user "$user" --today "$today" --json "$@" >/dev/null; awk '{ printf "%.1f", $1 / 1024 }' "$tmp/rss"; }
 
@@ -158,6 +171,9 @@ for scale in "${scales[@]}"; do
         out=$(pairs "time_report ${report_args[$v]}" "${sql[$v]}") || { echo "bench.sh: $v failed" >&2; exit 1; }
         read -r ms base ratio <<<"$out"
         add "$scale" "report-$v" "$ms" "raw fetch" "$base" "$ratio"
+        out=$(pairs "time_floor \"\${sql[$v]}\"" "${sql[$v]}") || { echo "bench.sh: floor $v failed" >&2; exit 1; }
+        read -r ms base ratio <<<"$out"
+        add "$scale" "floor-$v" "$ms" "raw fetch" "$base" "$ratio"
         out=$(pairs "time_window $v" "${sql[$v]}") || { echo "bench.sh: window $v failed" >&2; exit 1; }
         read -r ms base ratio <<<"$out"
         add "$scale" "window-$v" "$ms" "raw fetch" "$base" "$ratio"

@@ -18,11 +18,12 @@ expect() {
     fi
 }
 expect '"machine": "[^"]+"' machine
-for view in overview-month overview-all loans stats monthly overdue; do
+for view in overview-month overview-all loans stats monthly overdue returns recovery; do
     for kind in report window; do
         expect "\"what\": \"$kind-$view\", \"ms\": $number, \"baseline\": \"raw fetch\", \"baseline_ms\": $number, \"ratio\": $number" "$kind-$view"
         expect "\"$kind-$view@0.01\": $number" "peak of $kind-$view"
     done
+    expect "\"what\": \"floor-$view\", \"ms\": $number, \"baseline\": \"raw fetch\", \"baseline_ms\": $number, \"ratio\": $number" "floor-$view"
 done
 expect "\"what\": \"read-loans\", \"ms\": $number, \"baseline\": \"raw fetch\", \"baseline_ms\": $number, \"ratio\": $number" read-loans
 for p in preview-60-months preview-1825-days; do
