@@ -197,39 +197,52 @@ returns::Input readReturns(const QDate& today)
 {
     returns::Input input;
     input.today = today;
-    // Tens of thousands of loans and hundreds of thousands of rows: read straight into numbers,
-    // without the text form of every cell that the lists keep.
-    auto date = [](const QVariant& v) {
+    // Tens of thousands of loans and hundreds of thousands of rows: read as the lists read them
+    // (dates and whole numbers as values, one buffer of texts) and straight into numbers. The
+    // few distinct names, states and periods are kept once each, shared by their rows.
+    QHash<QStringView, QString> kept; // each key views its own value's characters
+    auto shared = [&kept](QStringView text) {
+        auto found = kept.constFind(text);
+        if (found == kept.cend()) {
+            QString copy = text.toString();
+            found = kept.insert(QStringView(copy), copy);
+        }
+        return *found;
+    };
+    auto date = [](QStringView text) { return NumberText::parseDate(text); };
+    auto money = [](QStringView text) { return Money::cents(text); };
+    auto dateValue = [](const QVariant& v) {
         return v.typeId() == QMetaType::QDate ? v.toDate() : NumberText::parseDate(cellText(v));
     };
-    auto money = [](const QVariant& v) { return Money::cents(cellText(v)); };
     conn::ScopedConnection connection;
-    odbc::Result loans = run(QStringLiteral("select JLID, 平台名称, 借出日期, 借出金额, 已收本金, 利率, 到期日期, 坏账本金, "
-                                            "已回收 from jcxq order by JLID"));
-    input.loans.reserve(loans.rows.size());
-    for (QVector<QVariant>& row : loans.rows) {
-        input.loans.append({row.value(0).toInt(), cellText(row.value(1)), date(row.value(2)), money(row.value(3)),
-                            money(row.value(4)), money(row.value(5)), date(row.value(6)), money(row.value(7)),
-                            money(row.value(8))});
-        row = {};
+    {
+        const TextGrid loans = texts(QStringLiteral("select JLID, 平台名称, 借出日期, 借出金额, 已收本金, 利率, 到期日期, "
+                                                    "坏账本金, 已回收 from jcxq order by JLID"));
+        input.loans.reserve(loans.rowCount());
+        for (qsizetype r = 0; r < loans.rowCount(); ++r) {
+            input.loans.append({loans.view(r, 0).toInt(), shared(loans.view(r, 1)), date(loans.view(r, 2)),
+                                money(loans.view(r, 3)), money(loans.view(r, 4)), money(loans.view(r, 5)),
+                                date(loans.view(r, 6)), money(loans.view(r, 7)), money(loans.view(r, 8))});
+        }
     }
-    // Rows sold, closed by an early repayment or written off never bring money.
-    odbc::Result rows = run(QStringLiteral("select jgid, 到期时间, 待收, 是否还款, 期号 from dsmx "
-                                           "where 是否还款 not in (?, ?, ?) order by gjid"),
-                            {QStringLiteral("转"), QStringLiteral("提"), QStringLiteral("核")});
-    input.instalments.reserve(rows.rows.size());
-    for (QVector<QVariant>& row : rows.rows) {
-        input.instalments.append({row.value(0).toInt(), date(row.value(1)), money(row.value(2)),
-                                  cellText(row.value(3)), cellText(row.value(4))});
-        row = {};
+    {
+        // Rows sold, closed by an early repayment or written off never bring money.
+        const TextGrid rows = texts(QStringLiteral("select jgid, 到期时间, 待收, 是否还款, 期号 from dsmx "
+                                                   "where 是否还款 not in (?, ?, ?) order by gjid"),
+                                    {QStringLiteral("转"), QStringLiteral("提"), QStringLiteral("核")});
+        input.instalments.reserve(rows.rowCount());
+        for (qsizetype r = 0; r < rows.rowCount(); ++r) {
+            input.instalments.append({rows.view(r, 0).toInt(), date(rows.view(r, 1)), money(rows.view(r, 2)),
+                                      shared(rows.view(r, 3)), shared(rows.view(r, 4))});
+        }
     }
     // Each loan's share of each recovery, on the recovery's day.
     const odbc::Result shares = run(QStringLiteral("select m.jgid, h.日期, m.金额 from hsmx m join hsjl h on h.hsid=m.hsid "
                                                    "order by h.日期, m.hmid"));
     for (const auto& row : shares.rows)
-        input.recoveries.append({row.value(0).toInt(), date(row.value(1)), money(row.value(2))});
+        input.recoveries.append({row.value(0).toInt(), dateValue(row.value(1)), Money::cents(cellText(row.value(2)))});
     for (const auto& row : run(QStringLiteral("select 平台名称, 预期回收率 from ptsz")).rows)
-        input.expectedRecovery.insert(cellText(row.value(0)), money(row.value(1)));
+        input.expectedRecovery.insert(cellText(row.value(0)), Money::cents(cellText(row.value(1))));
     return input;
 }
 
