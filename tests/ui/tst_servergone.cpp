@@ -74,6 +74,15 @@ class TestServerGone : public QObject {
         return r;
     }
 
+    // The main window as the user has it, 借出明细 open.
+    static void showWithLoanList(MainWindow& main)
+    {
+        main.resize(1280, 800);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QVERIFY(main.openView(u"frmJCDA"_qs));
+    }
+
     static ListViewWindow* openedView(MainWindow& main)
     {
         const QList<QMdiSubWindow*> children = main.mdiArea()->subWindowList();
@@ -131,10 +140,9 @@ private slots:
 
         ScriptedPrompts prompts;
         MainWindow main;
-        main.resize(1280, 800);
-        main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
-        QVERIFY(main.openView(u"frmJCDA"_qs));
+        showWithLoanList(main);
+        if (QTest::currentTestFailed())
+            return;
 
         const qint64 before = m_server->pid();
         m_server->kill();
@@ -201,10 +209,9 @@ private slots:
         QFETCH(QStringList, menuItems);
         ScriptedPrompts prompts;
         MainWindow main;
-        main.resize(1280, 800);
-        main.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main));
-        QVERIFY(main.openView(u"frmJCDA"_qs));
+        showWithLoanList(main);
+        if (QTest::currentTestFailed())
+            return;
         ListViewWindow* open = openedView(main);
         QVERIFY(open && open->model()->rowCount() > 0);
         const auto rows = open->model()->table().rows;
