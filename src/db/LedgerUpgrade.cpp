@@ -3,7 +3,26 @@
 #include "db/Conn.h"
 #include "db/Schema.h"
 
+#include <iterator>
+
 namespace LedgerUpgrade {
+
+namespace {
+
+// The columns added since the first version, in the order they came.
+struct AddedColumn {
+    const char16_t* table;
+    const char16_t* column;
+    const char16_t* definition;
+};
+constexpr AddedColumn kAddedColumns[] = {
+    {u"jcxq", u"坏账本金", u"decimal(16,2) not null default 0 after 最近收款日"},
+    {u"jcxq", u"已回收", u"decimal(16,2) not null default 0 after 坏账本金"},
+    {u"ptsz", u"预期回收率", u"decimal(6,2) not null default 0 after 可用余额"},
+    {u"jcxq", u"提前还款日", u"date null after 已回收"},
+};
+
+} // namespace
 
 QStringList statements(const QString& database)
 {
@@ -13,16 +32,10 @@ QStringList statements(const QString& database)
     QStringList out;
     for (const QString& table : Schema::tablesAddedLater())
         out << QStringLiteral("create table if not exists %1%2 like asjk.%2").arg(prefix, table);
-    out << QStringLiteral("alter table %1jcxq add column if not exists 坏账本金 decimal(16,2) not null default 0 "
-                          "after 最近收款日")
-               .arg(prefix);
-    out << QStringLiteral("alter table %1jcxq add column if not exists 已回收 decimal(16,2) not null default 0 "
-                          "after 坏账本金")
-               .arg(prefix);
-    out << QStringLiteral("alter table %1ptsz add column if not exists 预期回收率 decimal(6,2) not null default 0 "
-                          "after 可用余额")
-               .arg(prefix);
-    out << QStringLiteral("alter table %1jcxq add column if not exists 提前还款日 date null after 已回收").arg(prefix);
+    for (const AddedColumn& added : kAddedColumns)
+        out << QStringLiteral("alter table %1%2 add column if not exists %3 %4")
+                   .arg(prefix, QString::fromUtf16(added.table), QString::fromUtf16(added.column),
+                        QString::fromUtf16(added.definition));
     return out;
 }
 
@@ -36,16 +49,36 @@ QString markEarlyRepaidLoans(const QString& database)
 
 void addMissingTables()
 {
+    // Every report and command starts here: a ledger that has everything (the usual case) is
+    // told so by one query, without the statements, whose table locks cost more than it does.
+    const QStringList tables = Schema::tablesAddedLater();
+    QStringList marks;
+    QVariantList params;
+    for (const QString& table : tables) {
+        marks << QStringLiteral("?");
+        params << table;
+    }
+    QStringList columns;
+    for (const AddedColumn& added : kAddedColumns) {
+        columns << QStringLiteral("(table_name=? and column_name=?)");
+        params << QString::fromUtf16(added.table) << QString::fromUtf16(added.column);
+    }
+    const auto found = conn::SharedConnection()
+                           .execute(QStringLiteral("select (select count(*) from information_schema.tables "
+                                                   "where table_schema=database() and table_name in (%1)), "
+                                                   "(select count(*) from information_schema.columns "
+                                                   "where table_schema=database() and (%2)), "
+                                                   "(select count(*) from information_schema.columns "
+                                                   "where table_schema=database() and table_name='jcxq' "
+                                                   "and column_name='提前还款日')")
+                                        .arg(marks.join(u','), columns.join(QStringLiteral(" or "))),
+                                    params)
+                           .rows.value(0);
+    if (found.value(0).toInt() == tables.size() && found.value(1).toInt() == int(std::size(kAddedColumns)))
+        return;
     // The mark of early repayments is worked out once, when its column comes: it reads every
     // instalment row, which a login should not do each time.
-    const bool markMissing =
-        conn::SharedConnection()
-            .execute(QStringLiteral("select count(*) from information_schema.columns where table_schema=database() "
-                                    "and table_name='jcxq' and column_name='提前还款日'"))
-            .rows.value(0)
-            .value(0)
-            .toInt()
-        == 0;
+    const bool markMissing = found.value(2).toInt() == 0;
     for (const QString& statement : statements({}))
         conn::RunStatement(statement);
     if (markMissing)
