@@ -221,12 +221,17 @@ QString failureMessage(int exitCode, const QString& errorOutput)
                               "请先安装它（例如在终端中运行 sudo apt install %1），然后再启动 Corvalt。")
             .arg(name);
     }
-    // The helper's own words are English; the tail of what it said shows what went wrong.
+    // The helper's own words are English; the tail of what it said shows what went wrong, and
+    // the server's log the rest.
     QStringList lines = errorOutput.split(u'\n', Qt::SkipEmptyParts);
-    if (lines.size() > 12)
-        lines = lines.mid(lines.size() - 12);
-    return QStringLiteral("Corvalt 无法启动它的数据库服务器（数据文件夹 %1）。\n\n%2")
-        .arg(QDir::toNativeSeparators(folder()), lines.join(u'\n'));
+    if (lines.size() > 6)
+        lines = lines.mid(lines.size() - 6);
+    QString message = QStringLiteral("Corvalt 无法启动它的数据库服务器（数据文件夹 %1）。\n\n%2")
+                          .arg(QDir::toNativeSeparators(folder()), lines.join(u'\n'));
+    const QString log = folder() + QStringLiteral("/mysqld.err");
+    if (QFileInfo::exists(log))
+        message += QStringLiteral("\n\n数据库服务器的记录：%1").arg(QDir::toNativeSeparators(log));
+    return message;
 }
 
 } // namespace PrivateServer

@@ -186,6 +186,23 @@ private slots:
         for (const QString& part : expected)
             QVERIFY2(start.message.contains(part), qPrintable(start.message));
     }
+
+    // A helper that says a lot: its last lines, and where the server's own log is.
+    void aLongReasonEndsWithTheLog()
+    {
+        QFile log(m_home + u"/mysqld.err"_qs);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.close();
+        const auto remove = qScopeGuard([&] { QFile::remove(log.fileName()); });
+        QByteArray says;
+        for (int i = 1; i <= 10; ++i)
+            says += "step " + QByteArray::number(i) + (i < 10 ? "\n" : "");
+        writeHelper(1, says);
+        const QString message = PrivateServer::ensureRunning().message;
+        QVERIFY2(message.contains(u"step 10"_qs) && message.contains(u"step 5"_qs) && !message.contains(u"step 4"_qs),
+                 qPrintable(message));
+        QVERIFY2(message.endsWith(u"数据库服务器的记录："_qs + log.fileName()), qPrintable(message));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPrivateServer)
