@@ -120,15 +120,20 @@ int timeLoanRead(int runs)
 // our code's; what it takes beyond the client is the driver's.
 int timeFloor(const QString& statements)
 {
+    struct Drop : odbc::Connection::RowSink {
+        qsizetype rows = 0;
+        void cell(qsizetype, const char*, qsizetype) override {}
+        void endRow() override { ++rows; }
+        bool zeroDateMayBeNull() const override { return true; }
+    } drop;
     QElapsedTimer timer;
     timer.start();
-    qsizetype rows = 0;
     conn::ScopedConnection connection;
     for (const QString& sql : statements.split(u';', Qt::SkipEmptyParts)) {
-        if (sql.trimmed().isEmpty())
-            continue;
-        rows += conn::SharedConnection().executeTexts(sql.trimmed()).rows.rowCount();
+        if (!sql.trimmed().isEmpty())
+            conn::SharedConnection().executeInto(sql.trimmed(), {}, drop);
     }
+    const qsizetype rows = drop.rows;
     say(QStringLiteral("floor %1").arg(double(timer.nsecsElapsed()) / 1e6, 0, 'f', 2));
     say(QStringLiteral("rows %1").arg(rows));
     return 0;

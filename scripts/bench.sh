@@ -84,7 +84,7 @@ declare -A sql=(
     [overview-month]="$platform_names $overview_rows and 到期时间 < '$next_month' $overview_order $overview_groups"
     [overview-all]="$platform_names $overview_rows $overview_order $overview_groups"
     [loans]="$platform_names select JLID, 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, 固定还款日, 借出日期,
-        到期日期, 利率, 管理费, 还款方式 from jcxq order by JLID;"
+        到期日期, 利率, 管理费, 还款方式, 坏账本金, 提前还款日 from jcxq order by JLID;"
     [stats]="$platform_names select min(平台名称), sum(借出金额), sum(待收利息), sum(已收本金), sum(已收利息), sum(奖励金额),
         sum(利率), count(*) from jcxq group by cast(平台名称 as binary); select 平台名称, 可用余额 from ptsz order by ryid;"
     [monthly]="select month(到期时间), sum(利息) from dsmx where 是否还款 in ('是', '奖') and year(到期时间)=$year
@@ -154,6 +154,11 @@ report_rss() { /usr/bin/time -f %M -o "$tmp/rss" "$report" --user "$user" --toda
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# Qt wants a private runtime folder; a login without one (root in a container) gets one here.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR=$tmp/runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
 machine="$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo), $(uname -sr)"
 echo "machine: $machine"
 printf '%6s  %-24s %13s  %-12s %13s  %6s\n' scale what time baseline time ratio

@@ -63,7 +63,8 @@ void TextGrid::reserve(qsizetype rows, qsizetype cells, qsizetype characters)
 {
     m_rowStart.reserve(size_t(std::max<qsizetype>(rows, 0)));
     m_cells.reserve(size_t(std::max<qsizetype>(cells, 0)));
-    m_text.reserve(characters);
+    if (characters > m_text.capacity())
+        m_text.reserve(characters);
 }
 
 void TextGrid::setCell(qsizetype row, qsizetype column, QStringView text)

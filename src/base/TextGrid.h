@@ -50,6 +50,8 @@ public:
     void addRow(const QStringList& cells);
     void append(const QStringList& cells) { addRow(cells); }
     void reserve(qsizetype rows, qsizetype cells, qsizetype characters);
+    // The characters of every cell so far.
+    qsizetype characterCount() const { return m_text.size(); }
 
     // Changes one cell; a column beyond the row's cells is ignored.
     void setCell(qsizetype row, qsizetype column, QStringView text);

@@ -158,6 +158,11 @@ odbc::TextResult Connection::executeTexts(const QString& sql, const QVariantList
     return onDriver({params}, [&] { return m_odbc.executeTexts(sql, params); });
 }
 
+qsizetype Connection::executeInto(const QString& sql, const QVariantList& params, odbc::Connection::RowSink& sink)
+{
+    return onDriver({params}, [&] { return m_odbc.executeInto(sql, params, sink); });
+}
+
 long long Connection::executeForEach(const QString& sql, const QList<QVariantList>& rows)
 {
     return onDriver(rows, [&] { return m_odbc.executeForEach(sql, rows); });

@@ -44,6 +44,9 @@ public:
     odbc::Result execute(const QString& sql, const QVariantList& params = {});
     // The same, with the rows as the texts the lists show (see odbc::TextResult).
     odbc::TextResult executeTexts(const QString& sql, const QVariantList& params = {});
+    // The same, with each value handed to sink as it comes (see odbc::Connection::RowSink).
+    qsizetype executeInto(const QString& sql, const QVariantList& params, odbc::Connection::RowSink& sink);
+    QString decodeText(const char* data, qsizetype length) const { return m_odbc.decodeText(data, length); }
     // Runs sql once for each row of values, the rows sent together; returns the rows changed.
     long long executeForEach(const QString& sql, const QList<QVariantList>& rows);
 

@@ -315,10 +315,27 @@ public:
                 m_rows.addCell(decoded(data, length));
         }
     }
-    void endRow() override { m_rows.endRow(); }
+    void endRow() override
+    {
+        m_rows.endRow();
+        if (++m_rowsRead == kSampleRows && m_expectedRows > 2 * kSampleRows) {
+            // The first rows tell how long the rest's texts are, give or take.
+            const double perRow = double(m_rows.characterCount()) / double(kSampleRows);
+            m_rows.reserve(m_expectedRows, m_expectedRows * m_types.size(),
+                           qsizetype(perRow * 1.05 * double(m_expectedRows)) + 64);
+        }
+    }
     bool zeroDateMayBeNull() const override { return true; } // both read as an empty cell
+    // A list of hundreds of thousands of rows is made in place, not grown and copied over
+    // and over as it fills.
+    void expectRows(qsizetype rows) override
+    {
+        m_expectedRows = rows;
+        m_rows.reserve(rows, rows * m_types.size(), 0);
+    }
 
 private:
+    static constexpr qsizetype kSampleRows = 256;
     // Names (of platforms, of methods) repeat down a list: each is decoded once. The cache
     // stops growing at a few thousand texts, so that a column of notes costs no more memory.
     QString decoded(const char* data, qsizetype length)
@@ -367,6 +384,8 @@ private:
     TextGrid& m_rows;
     Decoder m_decode;
     QHash<BytesKey, QString> m_decoded;
+    qsizetype m_expectedRows = 0;
+    qsizetype m_rowsRead = 0;
 };
 
 } // namespace
@@ -392,6 +411,15 @@ TextResult Connection::executeTexts(const QString& sql, const QVariantList& para
         return rows.emplace(types, result.rows, [this](const char* d, qsizetype n) { return decode(d, n); });
     });
     return result;
+}
+
+qsizetype Connection::executeInto(const QString& sql, const QVariantList& params, RowSink& sink)
+{
+    QVector<QString> columns;
+    long long affected = -1;
+    QVector<short> types;
+    run(sql, params, columns, affected, types, [&]() -> RowSink& { return sink; });
+    return columns.size();
 }
 
 long long Connection::executeForEach(const QString& sql, const QList<QVariantList>& rows)
@@ -518,7 +546,10 @@ void Connection::run(const QString& sql, const QVariantList& params, QVector<QSt
         return;
     }
     RowSink& rows = sink();
-    if (!fetchInBlocks(stmt, types, rows, check))
+    // For a result set the driver counts the rows it has stored.
+    if (affected > 0)
+        rows.expectRows(qsizetype(affected));
+    if (!fetchInBlocks(stmt, types, rows, check, affected))
         fetchRowByRow(stmt, types, rows, check);
 }
 
@@ -593,10 +624,12 @@ qsizetype writeDate(const SQL_DATE_STRUCT& date, char* out)
 // of a known, modest width; a result with a long text column goes row by row.
 template <typename Check>
 bool Connection::fetchInBlocks(void* statement, const QVector<short>& types, RowSink& sink,
-                               const Check& check) const
+                               const Check& check, long long expectedRows) const
 {
     SQLHSTMT stmt = statement;
-    constexpr SQLULEN blockRows = 1024;
+    // A block's buffers are as many rows as the result has, up to 1024: a row action's select
+    // of one row would otherwise make and clear a megabyte of buffers for it.
+    const SQLULEN blockRows = expectedRows > 0 ? SQLULEN(std::min<long long>(expectedRows, 1024)) : 1024;
     constexpr SQLLEN widestColumn = 1024;
     const qsizetype columnCount = types.size();
     QVector<SQLLEN> widths(columnCount);

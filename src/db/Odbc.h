@@ -62,6 +62,13 @@ public:
     Result execute(const QString& sql, const QVariantList& params = {});
     // Runs sql as execute() does and returns its rows as texts.
     TextResult executeTexts(const QString& sql, const QVariantList& params = {});
+    class RowSink;
+    // Runs sql as execute() does and hands its values to sink as they come, in the driver's
+    // bytes (see RowSink): a reader of hundreds of thousands of rows makes its own records
+    // without a list of texts in between. Returns the number of columns.
+    qsizetype executeInto(const QString& sql, const QVariantList& params, RowSink& sink);
+    // Text of the connection's character set, as the driver gives it.
+    QString decodeText(const char* data, qsizetype length) const { return decode(data, length); }
     // Runs a statement that returns no rows once for each row of values (one value per "?"),
     // all rows sent together as parameter arrays; values go as text. Returns the rows changed.
     long long executeForEach(const QString& sql, const QList<QVariantList>& rows);
@@ -75,6 +82,8 @@ public:
     void rollback();
 
     // Receives a result's values one by one, row after row (data is null for a null value).
+    // Whole numbers come as their plain decimal text, dates (when zeroDateMayBeNull()) as
+    // "yyyy-mm-dd", other values as the driver's text in the connection's character set.
     class RowSink {
     public:
         virtual ~RowSink() = default;
@@ -83,6 +92,9 @@ public:
         // Whether a date may come as its binary value. The driver then gives a zero date
         // ("0000-00-00") as NULL, which only a sink that shows both as empty text may accept.
         virtual bool zeroDateMayBeNull() const { return false; }
+        // How many rows the result has, when the driver knows it before the first fetch (it
+        // has stored the whole result): a sink may make room for them at once.
+        virtual void expectRows(qsizetype rows) { Q_UNUSED(rows); }
     };
 
 private:
@@ -100,7 +112,8 @@ private:
     template <typename Check>
     void fetchRowByRow(void* statement, const QVector<short>& types, RowSink& sink, const Check& check) const;
     template <typename Check>
-    bool fetchInBlocks(void* statement, const QVector<short>& types, RowSink& sink, const Check& check) const;
+    bool fetchInBlocks(void* statement, const QVector<short>& types, RowSink& sink, const Check& check,
+                       long long expectedRows) const;
     void noteWrite() const;
     template <typename Check>
     bool readBytes(void* statement, unsigned short column, QByteArray& out, const Check& check) const;

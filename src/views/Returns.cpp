@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
+#include <utility>
 #include <numeric>
 
 namespace views::returns {
@@ -55,18 +57,19 @@ std::optional<CashFlow> instalmentFlow(const Instalment& row, Basis basis)
     return std::nullopt; // 转: the sale row carries what came back; 核: written off
 }
 
-// The loan's own flows on the basis: the money lent, and today what the basis counts of what
-// is still out. rate: the expected recovery rate of its platform.
-void addLoanFlows(QVector<CashFlow>& out, const Loan& loan, Basis basis, const QDate& today, qint64 rate)
+// The loan's own flows on the basis, each handed to add: the money lent, and today what the
+// basis counts of what is still out. rate: the expected recovery rate of its platform.
+template <typename Add>
+void forLoanFlows(const Loan& loan, Basis basis, const QDate& today, qint64 rate, Add add)
 {
     if (!inFlows(loan, basis, today))
         return;
-    out.append({loan.lentOn, -loan.lentCents, FlowKind::Lent, loan.id});
+    add(CashFlow{loan.lentOn, -loan.lentCents, FlowKind::Lent, loan.id});
     if (basis == Basis::Conservative && outstanding(loan) > 0)
-        out.append({today, outstanding(loan), FlowKind::PrincipalOut, loan.id});
+        add(CashFlow{today, outstanding(loan), FlowKind::PrincipalOut, loan.id});
     if (basis == Basis::Expected) {
         if (const qint64 expected = expectedRecovery(loan, rate); expected > 0)
-            out.append({today, expected, FlowKind::ExpectedRecovery, loan.id});
+            add(CashFlow{today, expected, FlowKind::ExpectedRecovery, loan.id});
     }
 }
 
@@ -77,43 +80,62 @@ void sortFlows(QVector<CashFlow>& flows)
     });
 }
 
+// One basis's flows as the rate's solver takes them, (Julian day, yuan) in the order they come,
+// and the cents of the latest day so far: a ledger's hundreds of thousands of flows are kept in
+// the least room, without a copy for the solver.
+struct DatedFlows {
+    std::vector<std::pair<qint64, double>> dated;
+    qint64 lastDay = std::numeric_limits<qint64>::min();
+    qint64 lastDayCents = 0;
+
+    void add(const QDate& date, qint64 cents)
+    {
+        if (!date.isValid())
+            return; // no day to discount it to
+        const qint64 day = date.toJulianDay();
+        dated.push_back({day, double(cents) / 100.0});
+        if (day > lastDay) {
+            lastDay = day;
+            lastDayCents = 0;
+        }
+        if (day == lastDay)
+            lastDayCents += cents;
+    }
+};
+
 // What one list row adds up.
 struct Sums {
     qint64 lent = 0, received = 0, principalOut = 0, lost = 0, recovered = 0;
     qint64 rateCents = 0, count = 0, countToDate = 0;
     double weightedRate = 0, weight = 0; // rate × amount × days, amount × days
-    // The conservative flows (the realized ones are those without what is still out) and the
-    // expected ones.
-    QVector<CashFlow> conservative, expected;
+    // The realized flows are the conservative ones without what is still out; each basis keeps
+    // its own, as the solver sums a day's flows in the order they come.
+    DatedFlows realized, conservative, expected;
+
+    void reserve(qsizetype flows)
+    {
+        for (DatedFlows* f : {&realized, &conservative, &expected})
+            f->dated.reserve(size_t(flows));
+    }
+    void add(const CashFlow& flow, Basis basis)
+    {
+        if (basis == Basis::Expected) {
+            expected.add(flow.date, flow.cents);
+            return;
+        }
+        conservative.add(flow.date, flow.cents);
+        if (flow.kind != FlowKind::PrincipalOut)
+            realized.add(flow.date, flow.cents);
+    }
 };
 
 QString percent(double fraction) { return NumberText::amount(fraction * 100) + u'%'; }
-
-// Whether the flows of the latest day sum to money out: then, with less back than out before,
-// no rate can bring them to nothing (their present value falls from below zero to minus
-// infinity as the rate falls to -100 %).
-bool endsWithMoneyOut(const QVector<CashFlow>& flows)
-{
-    QDate last;
-    qint64 sum = 0;
-    for (const CashFlow& f : flows) {
-        if (!f.date.isValid())
-            continue;
-        if (!last.isValid() || f.date > last) {
-            last = f.date;
-            sum = 0;
-        }
-        if (f.date == last)
-            sum += f.cents;
-    }
-    return sum < 0;
-}
 
 // The rate's cell: the rate, or why there is none. Money lent on no day before today has had
 // no time to earn: loans all dated after today, or flows that net out on the day they were lent.
 // A loan after the last money back (realized: commonly the newest loan) leaves the flows
 // without a rate until money comes back.
-QString rateCell(const xirr::Rate& rate, const QVector<CashFlow>& flows, const Sums& s, Basis basis)
+QString rateCell(const xirr::Rate& rate, bool endsWithMoneyOut, const Sums& s, Basis basis)
 {
     if (rate.value)
         return rateText(rate);
@@ -122,7 +144,7 @@ QString rateCell(const xirr::Rate& rate, const QVector<CashFlow>& flows, const S
         return QStringLiteral("借出日期在今天之后");
     if (lent > 0 && rate.reason == xirr::nothingLent())
         return QStringLiteral("借出未满一天");
-    if (endsWithMoneyOut(flows))
+    if (endsWithMoneyOut)
         return QStringLiteral("最近一笔借出之后尚无回款");
     return rate.reason;
 }
@@ -138,25 +160,23 @@ QStringList rowOf(const QString& name, Sums& s)
     row[MeanRate] = s.count ? NumberText::amount(double(s.rateCents) / 100.0 / double(s.count)) + u'%'
                             : QStringLiteral("0");
     row[WeightedRate] = s.weight > 0 ? percent(s.weightedRate / s.weight / 100.0) : QString();
-    QVector<CashFlow> realized;
-    realized.reserve(s.conservative.size());
-    std::copy_if(s.conservative.cbegin(), s.conservative.cend(), std::back_inserter(realized),
-                 [](const CashFlow& f) { return f.kind != FlowKind::PrincipalOut; });
     const struct {
         Basis basis;
-        const QVector<CashFlow>& flows;
+        DatedFlows& flows;
         int text, value;
-    } rates[] = {{Basis::Realized, realized, RealizedRate, RealizedValue},
+    } rates[] = {{Basis::Realized, s.realized, RealizedRate, RealizedValue},
                  {Basis::Conservative, s.conservative, ConservativeRate, ConservativeValue},
                  {Basis::Expected, s.expected, ExpectedRate, ExpectedValue}};
     for (const auto& r : rates) {
-        const xirr::Rate rate = rateOf(r.flows);
-        row[r.text] = rateCell(rate, r.flows, s, r.basis);
+        // The solver sorts the flows where they are: they are not needed once the rate is known.
+        const xirr::Rate rate = xirr::solveDated(std::exchange(r.flows.dated, {}));
+        // The latest day's flows summing to money out: with less back than out before, no rate
+        // can bring them to nothing (their present value falls from below zero to minus
+        // infinity as the rate falls to -100 %).
+        const bool endsWithMoneyOut = r.flows.lastDayCents < 0;
+        row[r.text] = rateCell(rate, endsWithMoneyOut, s, r.basis);
         row[r.value] = rateValueText(rate);
     }
-    // The flows are not needed once the rates are known.
-    s.conservative = {};
-    s.expected = {};
     return row;
 }
 
@@ -221,7 +241,8 @@ QVector<CashFlow> flows(const Input& input, Basis basis, const std::optional<QSt
         if (!inFlows(loan, basis, input.today))
             continue;
         loans.insert(loan.id, &loan);
-        addLoanFlows(out, loan, basis, input.today, input.expectedRecovery.value(loan.platform));
+        forLoanFlows(loan, basis, input.today, input.expectedRecovery.value(loan.platform),
+                     [&out](const CashFlow& f) { out.append(f); });
     }
     for (const Instalment& row : input.instalments) {
         if (!loans.contains(row.loan))
@@ -293,6 +314,32 @@ Result compute(const Input& input)
     QHash<int, int> platformOfLoan;
     QSet<int> afterToday; // loans lent after today: no realized or conservative flows
     Sums all;
+    // Each flow list gets its room at once: a loan brings up to two flows a basis, and each row
+    // and recovery share at most one.
+    QVector<qsizetype> flowCounts;
+    for (const Loan& loan : input.loans) {
+        auto found = rowOfName.constFind(loan.platform);
+        if (found == rowOfName.cend()) {
+            found = rowOfName.insert(loan.platform, int(names.size()));
+            names << loan.platform;
+            sums.append(Sums{});
+            flowCounts.append(0);
+        }
+        platformOfLoan.insert(loan.id, *found);
+        flowCounts[*found] += 2;
+    }
+    for (const Instalment& row : input.instalments) {
+        if (const auto loan = platformOfLoan.constFind(row.loan); loan != platformOfLoan.cend())
+            ++flowCounts[*loan];
+    }
+    for (const RecoveryShare& share : input.recoveries) {
+        if (const auto loan = platformOfLoan.constFind(share.loan); loan != platformOfLoan.cend())
+            ++flowCounts[*loan];
+    }
+    for (qsizetype i = 0; i < sums.size(); ++i)
+        sums[i].reserve(flowCounts[i]);
+    all.reserve(std::accumulate(flowCounts.cbegin(), flowCounts.cend(), qsizetype(0)));
+
     for (const Loan& loan : input.loans) {
         auto found = rowOfName.constFind(loan.platform);
         if (found == rowOfName.cend()) {
@@ -319,8 +366,8 @@ Result compute(const Input& input)
                 s->weight += weight;
                 s->weightedRate += weight * double(loan.rateCents) / 100.0;
             }
-            addLoanFlows(s->conservative, loan, Basis::Conservative, input.today, rate);
-            addLoanFlows(s->expected, loan, Basis::Expected, input.today, rate);
+            for (const Basis basis : {Basis::Conservative, Basis::Expected})
+                forLoanFlows(loan, basis, input.today, rate, [&](const CashFlow& f) { s->add(f, basis); });
         }
     }
     // What came back counts in every basis; 已收回 is all of it.
@@ -328,10 +375,10 @@ Result compute(const Input& input)
         for (Sums* s : {&sums[loan], &all}) {
             if (toDate) {
                 s->received += toDate->cents;
-                s->conservative.append(*toDate);
+                s->add(*toDate, Basis::Conservative);
             }
             if (expected)
-                s->expected.append(*expected);
+                s->add(*expected, Basis::Expected);
         }
     };
     for (const Instalment& row : input.instalments) {

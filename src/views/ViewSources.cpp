@@ -1,5 +1,7 @@
 #include "views/ViewSources.h"
 
+#include "db/RowReader.h"
+
 #include "base/NumberText.h"
 #include "db/Conn.h"
 #include "db/DbError.h"
@@ -197,50 +199,37 @@ returns::Input readReturns(const QDate& today)
 {
     returns::Input input;
     input.today = today;
-    // Tens of thousands of loans and hundreds of thousands of rows: read as the lists read them
-    // (dates and whole numbers as values, one buffer of texts) and straight into numbers. The
-    // few distinct names, states and periods are kept once each, shared by their rows.
-    QHash<QStringView, QString> kept; // each key views its own value's characters
-    auto shared = [&kept](QStringView text) {
-        auto found = kept.constFind(text);
-        if (found == kept.cend()) {
-            QString copy = text.toString();
-            found = kept.insert(QStringView(copy), copy);
-        }
-        return *found;
-    };
-    auto date = [](QStringView text) { return NumberText::parseDate(text); };
-    auto money = [](QStringView text) { return Money::cents(text); };
-    auto dateValue = [](const QVariant& v) {
-        return v.typeId() == QMetaType::QDate ? v.toDate() : NumberText::parseDate(cellText(v));
-    };
+    // Tens of thousands of loans and hundreds of thousands of rows: read straight into
+    // numbers and dates, each distinct name, state and period decoded once and shared.
     conn::ScopedConnection connection;
-    {
-        const TextGrid loans = texts(QStringLiteral("select JLID, 平台名称, 借出日期, 借出金额, 已收本金, 利率, 到期日期, "
-                                                    "坏账本金, 已回收 from jcxq order by JLID"));
-        input.loans.reserve(loans.rowCount());
-        for (qsizetype r = 0; r < loans.rowCount(); ++r) {
-            input.loans.append({loans.view(r, 0).toInt(), shared(loans.view(r, 1)), date(loans.view(r, 2)),
-                                money(loans.view(r, 3)), money(loans.view(r, 4)), money(loans.view(r, 5)),
-                                date(loans.view(r, 6)), money(loans.view(r, 7)), money(loans.view(r, 8))});
-        }
-    }
-    {
-        // Rows sold, closed by an early repayment or written off never bring money.
-        const TextGrid rows = texts(QStringLiteral("select jgid, 到期时间, 待收, 是否还款, 期号 from dsmx "
-                                                   "where 是否还款 not in (?, ?, ?) order by gjid"),
-                                    {QStringLiteral("转"), QStringLiteral("提"), QStringLiteral("核")});
-        input.instalments.reserve(rows.rowCount());
-        for (qsizetype r = 0; r < rows.rowCount(); ++r) {
-            input.instalments.append({rows.view(r, 0).toInt(), date(rows.view(r, 1)), money(rows.view(r, 2)),
-                                      shared(rows.view(r, 3)), shared(rows.view(r, 4))});
-        }
-    }
+    conn::Connection& db = conn::SharedConnection();
+    conn::RowReader::read(db,
+                    QStringLiteral("select JLID, 平台名称, 借出日期, 借出金额, 已收本金, 利率, 到期日期, 坏账本金, 已回收 "
+                                   "from jcxq order by JLID"),
+                    {}, [&input](const conn::RowReader::Row& row) {
+                        if (input.loans.isEmpty())
+                            input.loans.reserve(row.expectedRows());
+                        input.loans.append({row.integer(0), row.text(1), row.date(2), row.cents(3), row.cents(4),
+                                            row.cents(5), row.date(6), row.cents(7), row.cents(8)});
+                    });
+    // Rows sold, closed by an early repayment or written off never bring money.
+    conn::RowReader::read(db,
+                    QStringLiteral("select jgid, 到期时间, 待收, 是否还款, 期号 from dsmx "
+                                   "where 是否还款 not in (?, ?, ?) order by gjid"),
+                    {QStringLiteral("转"), QStringLiteral("提"), QStringLiteral("核")},
+                    [&input](const conn::RowReader::Row& row) {
+                        if (input.instalments.isEmpty())
+                            input.instalments.reserve(row.expectedRows());
+                        input.instalments.append(
+                            {row.integer(0), row.date(1), row.cents(2), row.text(3), row.text(4)});
+                    });
     // Each loan's share of each recovery, on the recovery's day.
-    const odbc::Result shares = run(QStringLiteral("select m.jgid, h.日期, m.金额 from hsmx m join hsjl h on h.hsid=m.hsid "
-                                                   "order by h.日期, m.hmid"));
-    for (const auto& row : shares.rows)
-        input.recoveries.append({row.value(0).toInt(), dateValue(row.value(1)), Money::cents(cellText(row.value(2)))});
+    conn::RowReader::read(db,
+                    QStringLiteral("select m.jgid, h.日期, m.金额 from hsmx m join hsjl h on h.hsid=m.hsid "
+                                   "order by h.日期, m.hmid"),
+                    {}, [&input](const conn::RowReader::Row& row) {
+                        input.recoveries.append({row.integer(0), row.date(1), row.cents(2)});
+                    });
     for (const auto& row : run(QStringLiteral("select 平台名称, 预期回收率 from ptsz")).rows)
         input.expectedRecovery.insert(cellText(row.value(0)), Money::cents(cellText(row.value(1))));
     return input;

@@ -158,24 +158,29 @@ QString nothingLent() { return QStringLiteral("没有借出"); }
 
 Rate solve(const QVector<Flow>& flows)
 {
-    // Same-day flows summed, in date order (by day number: a ledger has hundreds of thousands).
-    QVector<std::pair<qint64, double>> days;
-    days.reserve(flows.size());
+    std::vector<std::pair<qint64, double>> dated;
+    dated.reserve(size_t(flows.size()));
     for (const Flow& f : flows) {
         if (f.date.isValid())
-            days.append({f.date.toJulianDay(), f.amount});
+            dated.push_back({f.date.toJulianDay(), f.amount});
     }
-    std::sort(days.begin(), days.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return solveDated(std::move(dated));
+}
+
+Rate solveDated(std::vector<std::pair<qint64, double>> dated)
+{
+    // Same-day flows summed, in date order (by day number: a ledger has hundreds of thousands).
+    std::sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QVector<Point> points;
     bool out = false, back = false;
-    for (qsizetype i = 0; i < days.size();) {
+    for (size_t i = 0; i < dated.size();) {
         double sum = 0;
-        const qint64 day = days[i].first;
-        for (; i < days.size() && days[i].first == day; ++i)
-            sum += days[i].second;
+        const qint64 day = dated[i].first;
+        for (; i < dated.size() && dated[i].first == day; ++i)
+            sum += dated[i].second;
         out = out || sum < 0;
         back = back || sum > 0;
-        points.append({double(day - days.first().first) / 365.0, sum});
+        points.append({double(day - dated.front().first) / 365.0, sum});
     }
     if (!out)
         return {std::nullopt, nothingLent()};
