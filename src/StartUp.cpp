@@ -12,6 +12,8 @@
 #include "import/ui/StatementImportWindow.h"
 #include "income/ui/IncomeWindow.h"
 #include "lending/ui/LoanEntryWindow.h"
+#include "reminders/ui/ReminderCenter.h"
+#include "reminders/ui/ReminderSettingsDialog.h"
 #include "shell/MainWindow.h"
 #include "shell/ServerRestartNotice.h"
 #include "views/ui/RegisterViews.h"
@@ -19,6 +21,7 @@
 #include "windowkit/DialogOpeners.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace StartUp {
 
@@ -44,8 +47,15 @@ void showFirstWindow()
         BackupActions::afterLogin(user);
         // What the session writes from here on is kept by the automatic backup at the end.
         backup::sessionStarted(user);
-        MainWindow::openAfterLogin();
+        MainWindow* main = MainWindow::openAfterLogin();
+        // What is due and what is late, once the overview is up; and the tray.
+        auto* reminder = new reminders::ReminderCenter(
+            main, {[main] { main->showOverview(); }, [main] { main->askExit(); }});
+        main->setKeepRunningOnClose([reminder] { return reminder->keepsRunningOnClose(); });
+        QTimer::singleShot(0, reminder, [reminder] { reminder->remindNow(); });
     };
+    openers.reminderSettings = &reminders::ReminderSettingsDialog::open;
+    openers.exportCalendar = &reminders::exportCalendar;
     toExcel::installListExport(); // 导出Excel of the list views; writes missing templates
     // The login window prepares the program folder before it reads the settings file.
     auto* login = new LoginWindow;

@@ -6,6 +6,8 @@
 #include "db/Conn.h"
 #include "db/DatabaseName.h"
 #include "db/LedgerUpgrade.h"
+#include "reminders/Calendar.h"
+#include "reminders/ReminderSettings.h"
 #include "export/ExportWorkbook.h"
 #include "views/Journal.h"
 #include "views/LoanList.h"
@@ -23,7 +25,7 @@
 
 namespace {
 
-enum Option { User, View, Today, All, Platform, Search, Scheduled, Realized, Json, Xlsx, Help };
+enum Option { User, View, Today, All, Platform, Search, Scheduled, Realized, Json, Xlsx, Ics, Help };
 
 struct OptionInfo {
     Option option;
@@ -37,7 +39,8 @@ const QVector<OptionInfo>& knownOptions()
         {User, u"user"_qs, true},       {View, u"view"_qs, true},         {Today, u"today"_qs, true},
         {All, u"all"_qs, false},        {Platform, u"platform"_qs, true}, {Search, u"search"_qs, true},
         {Scheduled, u"scheduled"_qs, false}, {Realized, u"realized"_qs, false},
-        {Json, u"json"_qs, false},      {Xlsx, u"xlsx"_qs, true},         {Help, u"help"_qs, false},
+        {Json, u"json"_qs, false},      {Xlsx, u"xlsx"_qs, true},         {Ics, u"ics"_qs, true},
+        {Help, u"help"_qs, false},
     };
     return known;
 }
@@ -233,6 +236,11 @@ ReportParseResult parseReportArguments(const QStringList& arguments, const QDate
                 return fail(u"--xlsx needs a file name"_qs);
             r.xlsx = value;
             break;
+        case Ics:
+            if (value.trimmed().isEmpty())
+                return fail(u"--ics needs a file name"_qs);
+            r.ics = value;
+            break;
         case Help:
             r.help = true;
             break;
@@ -260,6 +268,10 @@ ReportParseResult parseReportArguments(const QStringList& arguments, const QDate
         return fail(u"--xlsx does not apply to --view "_qs + r.view);
     if (r.xlsx && r.json)
         return fail(u"--xlsx writes a workbook and cannot be combined with --json"_qs);
+    if (r.ics && r.view != u"overview")
+        return fail(u"--ics does not apply to --view "_qs + r.view);
+    if (r.ics && (r.json || r.xlsx))
+        return fail(u"--ics writes a calendar and cannot be combined with --json or --xlsx"_qs);
     if (r.scheduled && r.realized)
         return fail(u"--scheduled and --realized name two different rates' flows; give one"_qs);
     if (r.search && r.platform)
@@ -291,28 +303,52 @@ QString reportUsage()
            "  --json             one JSON object instead of a table\n"
            "  --xlsx FILE        overview, loans, stats, returns, overdue, recovery: write the list into its\n"
            "                     spreadsheet template as the workbook FILE instead of printing\n"
+           "  --ics FILE         overview: write every open instalment as an event of the iCalendar file FILE\n"
+           "                     (closed ones of the last year as cancelled events) instead of printing\n"
            "Exit status: 0 done, 1 the server or the user cannot be reached or FILE cannot be written,\n"
            "2 bad options.\n"_qs;
 }
 
-ReportOutput produceReport(const ReportRequest& request)
+namespace {
+
+// The user's ledger must exist; it becomes the logged-in one.
+void checkUser(const QString& user)
 {
     {
         conn::ScopedConnection server(conn::ConnectionKind::Server);
         const auto found = conn::SharedConnection().execute(
-            u"select schema_name from information_schema.schemata where schema_name=?"_qs, {request.user});
+            u"select schema_name from information_schema.schemata where schema_name=?"_qs, {user});
         if (found.rows.isEmpty())
-            throw DbError(u"用户“"_qs + request.user + u"”不存在。"_qs);
+            throw DbError(u"用户“"_qs + user + u"”不存在。"_qs);
     }
-    loginState().CurrentUser = request.user;
+    loginState().CurrentUser = user;
+}
+
+// A ledger of an earlier version gets the tables and columns the views read (empty and 0);
+// nothing of its rows changes.
+void upgradeLedger()
+{
+    conn::ScopedConnection user;
+    LedgerUpgrade::addMissingTables();
+}
+
+} // namespace
+
+ReportOutput produceReport(const ReportRequest& request)
+{
+    checkUser(request.user);
     conn::KeptConnection oneConnection;
-    {
-        // A ledger of an earlier version gets the tables and columns the views read (empty
-        // and 0); nothing of its rows changes.
-        conn::ScopedConnection user;
-        LedgerUpgrade::addMissingTables();
-    }
+    upgradeLedger();
     return findView(request.view)->produce(request);
+}
+
+QString writeReportCalendar(const ReportRequest& request)
+{
+    checkUser(request.user);
+    conn::KeptConnection oneConnection;
+    upgradeLedger();
+    return reminders::calendar::exportFile(*request.ics, request.today,
+                                           reminders::loadSettings(request.user).leadDays);
 }
 
 QString writeReportWorkbook(const ReportOutput& output, const QString& file, QString* notice)

@@ -26,6 +26,7 @@ struct ReportRequest {
     std::optional<QString> search;
     bool json = false;
     std::optional<QString> xlsx; // write the list into this workbook file instead of printing
+    std::optional<QString> ics;  // overview: write the repayment calendar into this file instead
     bool help = false;
 };
 
@@ -49,6 +50,9 @@ QString reportUsage();
 // Reads the user's ledger and computes the view. Throws DbError when the server cannot be
 // reached or the user has no ledger there.
 ReportOutput produceReport(const ReportRequest& request);
+// --ics: the ledger's repayment calendar into the request's file; empty when written, else why
+// not. Throws DbError when the server or the user cannot be reached.
+QString writeReportCalendar(const ReportRequest& request);
 
 // Writes the view's list into a new workbook made from its spreadsheet template, as the
 // window's 导出Excel does. Returns the error message, empty on success; notice, when given,

@@ -22,6 +22,14 @@ int main(int argc, char* argv[])
         return 0;
     }
     try {
+        if (parsed.request.ics) {
+            const QString error = writeReportCalendar(parsed.request);
+            if (!error.isEmpty()) {
+                write(stderr, u"corvalt-report: "_qs + error + u'\n');
+                return 1;
+            }
+            return 0;
+        }
         const ReportOutput output = produceReport(parsed.request);
         if (parsed.request.xlsx) {
             QString notice;

@@ -26,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QApplication>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -67,7 +68,7 @@ QLabel* panel(const QString& name, int width, QWidget* parent)
 
 } // namespace
 
-void MainWindow::openAfterLogin()
+MainWindow* MainWindow::openAfterLogin()
 {
     MainWindow* main = nullptr;
     {
@@ -76,6 +77,16 @@ void MainWindow::openAfterLogin()
         main->showMaximized();
     }
     main->openView(QStringLiteral("frmGK"));
+    return main;
+}
+
+void MainWindow::showOverview()
+{
+    if (isHidden())
+        showMaximized();
+    raise();
+    activateWindow();
+    openView(QStringLiteral("frmGK"));
 }
 
 MainWindow::MainWindow(QWidget* parent)
@@ -132,6 +143,9 @@ void MainWindow::buildMenus()
         const QString viewName = QLatin1String(kViewNames[i]);
         connect(m_viewActions[i], &QAction::triggered, this, [this, viewName] { openView(viewName); });
     }
+    view->addSeparator();
+    connect(addAction(view, QStringLiteral("munDCRL"), QStringLiteral("导出日历")), &QAction::triggered, this,
+            [this] { openDialog(dialogOpeners().exportCalendar, this); });
 
     QMenu* settings = bar->addMenu(QStringLiteral("系统设置(&O)"));
     settings->setObjectName(QStringLiteral("munXtsz"));
@@ -152,6 +166,8 @@ void MainWindow::buildMenus()
     statusItem->setCheckable(true);
     statusItem->setChecked(true);
     connect(statusItem, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+    connect(addAction(settings, QStringLiteral("munTXSZ"), QStringLiteral("提醒设置")), &QAction::triggered, this,
+            [this] { openDialog(dialogOpeners().reminderSettings, this); });
 
     QMenu* users = bar->addMenu(QStringLiteral("用户管理(&Y)"));
     users->setObjectName(QStringLiteral("munYhgl"));
@@ -375,6 +391,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (m_ending) {
         event->accept();
+        return;
+    }
+    if (m_keepRunningOnClose && m_keepRunningOnClose()) {
+        // The tray's 退出 ends the program; a hidden window is not its last one closing.
+        QApplication::setQuitOnLastWindowClosed(false);
+        hide();
+        event->ignore();
         return;
     }
     if (!confirmExit()) {

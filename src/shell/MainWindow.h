@@ -29,7 +29,13 @@ public:
 
     // What follows a successful login: the frame, maximised, made under the splash, with
     // 总体概况 (frmGK) open.
-    static void openAfterLogin();
+    static MainWindow* openAfterLogin();
+
+    // Asked when the user closes the window: true leaves the program running (in the tray)
+    // with the window hidden, instead of the exit question.
+    void setKeepRunningOnClose(std::function<bool()> keep) { m_keepRunningOnClose = std::move(keep); }
+    // Shows the window again (from the tray or a notification) with 总体概况.
+    void showOverview();
 
     // Replaces the active child by a fresh view named objectName ("frmGK", "frmJCDA", "frmJC",
     // "frm1GZGL", "frmSYFX", "frmYQZL"; see ViewMakers.h), loading it under the splash. Returns the view, or null
@@ -73,4 +79,5 @@ private:
     QAction* m_viewActions[7] = {};
     bool m_ending = false;
     bool m_openingView = false;
+    std::function<bool()> m_keepRunningOnClose;
 };

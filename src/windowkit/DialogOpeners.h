@@ -13,6 +13,8 @@ struct DialogOpeners {
     std::function<void(QWidget* parent)> company;   // 单位信息: frmGSXX
     std::function<void(QWidget* parent)> statementImport; // 导入对账单: frmDRDZ
     std::function<void(QWidget* parent)> income;    // the views' 新增收入: frmDWSZ
+    std::function<void(QWidget* parent)> reminderSettings; // 提醒设置: frmTXSZ
+    std::function<void(QWidget* parent)> exportCalendar;   // 导出日历
     std::function<void()> mainWindow;               // after a login: the main window with 总体概况
 };
 
