@@ -143,7 +143,7 @@ void MainWindow::buildMenus()
         const QString viewName = QLatin1String(kViewNames[i]);
         connect(m_viewActions[i], &QAction::triggered, this, [this, viewName] { openView(viewName); });
     }
-    view->addSeparator();
+    view->addSeparator()->setObjectName(QStringLiteral("fengRL"));
     connect(addAction(view, QStringLiteral("munDCRL"), QStringLiteral("导出日历")), &QAction::triggered, this,
             [this] { openDialog(dialogOpeners().exportCalendar, this); });
 

@@ -95,9 +95,9 @@ private slots:
         }
         QCOMPARE(menus, QStringList({
                             u"munDacz 数据查看(&N) / mungk 总体概况 / munGZGL 借出明细 / munGsxx 每站统计 / myyl 每月一览 / "
-                            "munSYFX 收益分析 / munYQZL 逾期账龄 / munHSJD 回收进度"_qs,
+                            "munSYFX 收益分析 / munYQZL 逾期账龄 / munHSJD 回收进度 / fengRL - / munDCRL 导出日历"_qs,
                             u"munXtsz 系统设置(&O) / xzjk 新增借款 / ptsz 平台设置 / munDRDZ 导入对账单 / munDwsz 单位信息 / feng - / "
-                            "munGJL 工具栏 ✓ / munZTL 状态栏 ✓"_qs,
+                            "munGJL 工具栏 ✓ / munZTL 状态栏 ✓ / munTXSZ 提醒设置"_qs,
                             u"munYhgl 用户管理(&Y) / munMMXG 密码修改 / munBFSJ 备份数据 / munHFSJ 恢复数据"_qs,
                             u"munBZ 帮助(&H) / munXTBZ 系统帮助 / munGY 关于"_qs,
                             u"munTc 退出(&X)"_qs,
