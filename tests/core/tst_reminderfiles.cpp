@@ -1,5 +1,6 @@
 #include "reminders/Calendar.h"
 #include "reminders/DailyReminder.h"
+#include "reminders/RemindCli.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -84,6 +85,37 @@ private slots:
         other.user = other.database = u"bob"_qs;
         QVERIFY(calendar::uid(other, 7) != calendar::uid(in, 7));
         QVERIFY(!calendar::uid(in, 7).contains(u"alice"_qs));
+    }
+
+    void remindOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("plain") << QStringList{u"--user"_qs, u"alice"_qs} << QString();
+        QTest::newRow("all") << QStringList{u"--user"_qs, u"alice"_qs, u"--days"_qs, u"30"_qs, u"--notify"_qs, u"--json"_qs}
+                             << QString();
+        QTest::newRow("no user") << QStringList{u"--days"_qs, u"1"_qs} << u"--user is required"_qs;
+        QTest::newRow("user without name") << QStringList{u"--user"_qs} << u"--user needs a value"_qs;
+        QTest::newRow("days too many") << QStringList{u"--user"_qs, u"a"_qs, u"--days"_qs, u"31"_qs}
+                                       << u"--days must be a whole number from 0 to 30"_qs;
+        QTest::newRow("days negative") << QStringList{u"--user"_qs, u"a"_qs, u"--days"_qs, u"-1"_qs}
+                                       << u"--days must be a whole number from 0 to 30"_qs;
+        QTest::newRow("days a word") << QStringList{u"--user"_qs, u"a"_qs, u"--days"_qs, u"two"_qs}
+                                     << u"--days must be a whole number from 0 to 30"_qs;
+        QTest::newRow("bad today") << QStringList{u"--user"_qs, u"a"_qs, u"--today"_qs, u"2026-02-30"_qs}
+                                   << u"--today must be a date (yyyy-mm-dd)"_qs;
+        QTest::newRow("unknown") << QStringList{u"--user"_qs, u"a"_qs, u"--all"_qs} << u"unknown option --all"_qs;
+    }
+    void remindOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        const cli::Parsed p = cli::parse(arguments, QDate(2026, 3, 10));
+        QCOMPARE(p.error, error);
+        if (error.isEmpty()) {
+            QCOMPARE(p.request.user, u"alice"_qs);
+            QCOMPARE(p.request.today, QDate(2026, 3, 10));
+        }
     }
 
     void dailyTimerIsSetWithSystemctl()
