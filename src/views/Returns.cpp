@@ -341,19 +341,13 @@ Result compute(const Input& input)
     all.reserve(std::accumulate(flowCounts.cbegin(), flowCounts.cend(), qsizetype(0)));
 
     for (const Loan& loan : input.loans) {
-        auto found = rowOfName.constFind(loan.platform);
-        if (found == rowOfName.cend()) {
-            found = rowOfName.insert(loan.platform, int(names.size()));
-            names << loan.platform;
-            sums.append(Sums{});
-        }
-        platformOfLoan.insert(loan.id, *found);
+        const int row = rowOfName.value(loan.platform); // every platform has its row by now
         const bool toDate = inFlowsToDate(loan, input.today);
         if (!toDate)
             afterToday.insert(loan.id);
         const qint64 rate = input.expectedRecovery.value(loan.platform);
         const qint64 days = loan.lentOn.isValid() && loan.dueOn.isValid() ? loan.lentOn.daysTo(loan.dueOn) : 0;
-        for (Sums* s : {&sums[*found], &all}) {
+        for (Sums* s : {&sums[row], &all}) {
             s->lent += loan.lentCents;
             s->principalOut += outstanding(loan);
             s->lost += loan.lostCents;
