@@ -58,14 +58,15 @@ ReportOutput overviewReport(const ReportRequest& r)
         filter = views::OverviewFilter::forSearch(views::overview::searchText(*r.search));
     else if (r.platform)
         filter = views::OverviewFilter::forPlatform(*r.platform);
-    const auto result = views::overview::compute(views::readOverview(filter, !r.all, r.today));
-    return {u"overview"_qs, result.table, result.labels, result.chart};
+    // The list is moved into the output: a copy of hundreds of thousands of cells costs.
+    auto result = views::overview::compute(views::readOverview(filter, !r.all, r.today));
+    return {u"overview"_qs, std::move(result.table), std::move(result.labels), std::move(result.chart)};
 }
 
 ReportOutput loansReport(const ReportRequest& r)
 {
-    const auto result = views::loanlist::compute(views::readLoans(r.platform));
-    return {u"loans"_qs, result.table, result.labels, std::nullopt};
+    auto result = views::loanlist::compute(views::readLoans(r.platform));
+    return {u"loans"_qs, std::move(result.table), std::move(result.labels), std::nullopt};
 }
 
 ReportOutput statsReport(const ReportRequest&)
