@@ -1,5 +1,7 @@
 #include "base/TextGrid.h"
 
+#include "base/HugePages.h"
+
 #include <algorithm>
 
 TextGrid::TextGrid(const QVector<QStringList>& rows)
@@ -61,10 +63,18 @@ void TextGrid::addRow(const QStringList& cells)
 
 void TextGrid::reserve(qsizetype rows, qsizetype cells, qsizetype characters)
 {
-    m_rowStart.reserve(size_t(std::max<qsizetype>(rows, 0)));
-    m_cells.reserve(size_t(std::max<qsizetype>(cells, 0)));
-    if (characters > m_text.capacity())
+    if (size_t(std::max<qsizetype>(rows, 0)) > m_rowStart.capacity()) {
+        m_rowStart.reserve(size_t(rows));
+        HugePages::prefer(m_rowStart.data(), m_rowStart.capacity() * sizeof(quint32));
+    }
+    if (size_t(std::max<qsizetype>(cells, 0)) > m_cells.capacity()) {
+        m_cells.reserve(size_t(cells));
+        HugePages::prefer(m_cells.data(), m_cells.capacity() * sizeof(Cell));
+    }
+    if (characters > m_text.capacity()) {
         m_text.reserve(characters);
+        HugePages::prefer(m_text.constData(), size_t(m_text.capacity()) * sizeof(QChar));
+    }
 }
 
 void TextGrid::setCell(qsizetype row, qsizetype column, QStringView text)

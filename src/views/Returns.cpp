@@ -1,5 +1,6 @@
 #include "views/Returns.h"
 
+#include "base/HugePages.h"
 #include "base/NumberText.h"
 #include "base/Money.h"
 
@@ -114,8 +115,10 @@ struct Sums {
 
     void reserve(qsizetype flows)
     {
-        for (DatedFlows* f : {&realized, &conservative, &expected})
+        for (DatedFlows* f : {&realized, &conservative, &expected}) {
             f->dated.reserve(size_t(flows));
+            HugePages::prefer(f->dated.data(), f->dated.capacity() * sizeof(f->dated.front()));
+        }
     }
     void add(const CashFlow& flow, Basis basis)
     {

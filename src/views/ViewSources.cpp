@@ -2,6 +2,7 @@
 
 #include "db/RowReader.h"
 
+#include "base/HugePages.h"
 #include "base/NumberText.h"
 #include "db/Conn.h"
 #include "db/DbError.h"
@@ -207,8 +208,10 @@ returns::Input readReturns(const QDate& today)
                     QStringLiteral("select JLID, 平台名称, 借出日期, 借出金额, 已收本金, 利率, 到期日期, 坏账本金, 已回收 "
                                    "from jcxq order by JLID"),
                     {}, [&input](const conn::RowReader::Row& row) {
-                        if (input.loans.isEmpty())
+                        if (input.loans.isEmpty()) {
                             input.loans.reserve(row.expectedRows());
+                            HugePages::prefer(input.loans.constData(), size_t(input.loans.capacity()) * sizeof(returns::Loan));
+                        }
                         input.loans.append({row.integer(0), row.text(1), row.date(2), row.cents(3), row.cents(4),
                                             row.cents(5), row.date(6), row.cents(7), row.cents(8)});
                     });
@@ -218,8 +221,11 @@ returns::Input readReturns(const QDate& today)
                                    "where 是否还款 not in (?, ?, ?) order by gjid"),
                     {QStringLiteral("转"), QStringLiteral("提"), QStringLiteral("核")},
                     [&input](const conn::RowReader::Row& row) {
-                        if (input.instalments.isEmpty())
+                        if (input.instalments.isEmpty()) {
                             input.instalments.reserve(row.expectedRows());
+                            HugePages::prefer(input.instalments.constData(),
+                                              size_t(input.instalments.capacity()) * sizeof(returns::Instalment));
+                        }
                         input.instalments.append(
                             {row.integer(0), row.date(1), row.cents(2), row.text(3), row.text(4)});
                     });
