@@ -77,6 +77,14 @@ void TextGrid::reserve(qsizetype rows, qsizetype cells, qsizetype characters)
     }
 }
 
+void TextGrid::clear()
+{
+    m_text.resize(0);
+    m_cells.clear();
+    m_rowStart.clear();
+    m_openRow = 0;
+}
+
 void TextGrid::setCell(qsizetype row, qsizetype column, QStringView text)
 {
     if (column < 0 || column >= cellCount(row))

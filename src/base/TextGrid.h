@@ -53,6 +53,8 @@ public:
     // The characters of every cell so far.
     qsizetype characterCount() const { return m_text.size(); }
 
+    // Empties the grid and keeps its room for the next rows.
+    void clear();
     // Changes one cell; a column beyond the row's cells is ignored.
     void setCell(qsizetype row, qsizetype column, QStringView text);
     void removeRow(qsizetype row);

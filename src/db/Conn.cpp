@@ -158,6 +158,15 @@ odbc::TextResult Connection::executeTexts(const QString& sql, const QVariantList
     return onDriver({params}, [&] { return m_odbc.executeTexts(sql, params); });
 }
 
+void Connection::executeTextRows(const QString& sql, const QVariantList& params,
+                                 const odbc::Connection::RowsComing& expect, const odbc::Connection::EachRow& each)
+{
+    onDriver({params}, [&] {
+        m_odbc.executeTextRows(sql, params, expect, each);
+        return 0;
+    });
+}
+
 qsizetype Connection::executeInto(const QString& sql, const QVariantList& params, odbc::Connection::RowSink& sink)
 {
     return onDriver({params}, [&] { return m_odbc.executeInto(sql, params, sink); });

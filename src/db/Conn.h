@@ -44,6 +44,9 @@ public:
     odbc::Result execute(const QString& sql, const QVariantList& params = {});
     // The same, with the rows as the texts the lists show (see odbc::TextResult).
     odbc::TextResult executeTexts(const QString& sql, const QVariantList& params = {});
+    // The same, a row at a time (see odbc::Connection::executeTextRows).
+    void executeTextRows(const QString& sql, const QVariantList& params, const odbc::Connection::RowsComing& expect,
+                         const odbc::Connection::EachRow& each);
     // The same, with each value handed to sink as it comes (see odbc::Connection::RowSink).
     qsizetype executeInto(const QString& sql, const QVariantList& params, odbc::Connection::RowSink& sink);
     QString decodeText(const char* data, qsizetype length) const { return m_odbc.decodeText(data, length); }

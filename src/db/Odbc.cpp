@@ -279,6 +279,12 @@ public:
         : m_types(types), m_rows(rows), m_decode(decode)
     {
     }
+    // Row by row: rows holds one row at a time, handed to each when it is complete.
+    TextRows(const QVector<short>& types, TextGrid& rows, Decoder decode, const Connection::RowsComing& expect,
+             const Connection::EachRow& each)
+        : m_types(types), m_rows(rows), m_decode(decode), m_expect(&expect), m_each(&each)
+    {
+    }
     void cell(qsizetype column, const char* data, qsizetype length) override
     {
         if (!data) {
@@ -318,6 +324,11 @@ public:
     void endRow() override
     {
         m_rows.endRow();
+        if (m_each) {
+            (*m_each)(m_rows);
+            m_rows.clear();
+            return;
+        }
         if (++m_rowsRead == kSampleRows && m_expectedRows > 2 * kSampleRows) {
             // The first rows tell how long the rest's texts are, give or take.
             const double perRow = double(m_rows.characterCount()) / double(kSampleRows);
@@ -330,6 +341,11 @@ public:
     // and over as it fills.
     void expectRows(qsizetype rows) override
     {
+        if (m_expect) {
+            if (*m_expect)
+                (*m_expect)(rows);
+            return;
+        }
         m_expectedRows = rows;
         m_rows.reserve(rows, rows * m_types.size(), 0);
     }
@@ -386,6 +402,8 @@ private:
     QHash<BytesKey, QString> m_decoded;
     qsizetype m_expectedRows = 0;
     qsizetype m_rowsRead = 0;
+    const Connection::RowsComing* m_expect = nullptr;
+    const Connection::EachRow* m_each = nullptr;
 };
 
 } // namespace
@@ -411,6 +429,19 @@ TextResult Connection::executeTexts(const QString& sql, const QVariantList& para
         return rows.emplace(types, result.rows, [this](const char* d, qsizetype n) { return decode(d, n); });
     });
     return result;
+}
+
+void Connection::executeTextRows(const QString& sql, const QVariantList& params, const RowsComing& expect,
+                                 const EachRow& each)
+{
+    QVector<QString> columns;
+    long long affected = -1;
+    QVector<short> types;
+    TextGrid row;
+    std::optional<TextRows> rows;
+    run(sql, params, columns, affected, types, [&]() -> RowSink& {
+        return rows.emplace(types, row, [this](const char* d, qsizetype n) { return decode(d, n); }, expect, each);
+    });
 }
 
 qsizetype Connection::executeInto(const QString& sql, const QVariantList& params, RowSink& sink)

@@ -63,6 +63,13 @@ public:
     // Runs sql as execute() does and returns its rows as texts.
     TextResult executeTexts(const QString& sql, const QVariantList& params = {});
     class RowSink;
+    // Runs sql as executeTexts() does, with the rows as texts one at a time: each gets a grid
+    // of the one row (the same texts as executeTexts' rows), valid during the call; expect
+    // first learns how many rows come, when the driver knows it.
+    using RowsComing = std::function<void(qsizetype rows)>;
+    using EachRow = std::function<void(const TextGrid& row)>;
+    void executeTextRows(const QString& sql, const QVariantList& params, const RowsComing& expect,
+                         const EachRow& each);
     // Runs sql as execute() does and hands its values to sink as they come, in the driver's
     // bytes (see RowSink): a reader of hundreds of thousands of rows makes its own records
     // without a list of texts in between. Returns the number of columns.

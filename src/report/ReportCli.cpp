@@ -65,7 +65,7 @@ ReportOutput overviewReport(const ReportRequest& r)
 
 ReportOutput loansReport(const ReportRequest& r)
 {
-    auto result = views::loanlist::compute(views::readLoans(r.platform));
+    auto result = views::readLoanList(r.platform);
     return {u"loans"_qs, std::move(result.table), std::move(result.labels), std::nullopt};
 }
 

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 // Loans by platform (frmJCDA): the loans with money still outstanding, and four totals.
 namespace views::loanlist {
 
@@ -40,5 +42,24 @@ QVector<Column> columns();
 QString moneyText(qint64 cents);
 
 Result compute(const TextGrid& rows);
+
+// The same list made a loan at a time, as the rows come from the server: no list of the read
+// texts is kept. compute() is add() for every row, then finish().
+class Builder {
+public:
+    Builder();
+    ~Builder();
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+    // Room for the list, when how many loans come is known.
+    void reserve(qsizetype loans);
+    // The loan of row r of rows, in the order of SourceField.
+    void add(const TextGrid& rows, qsizetype r);
+    Result finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
 
 } // namespace views::loanlist

@@ -137,11 +137,33 @@ TextGrid readOfPlatform(const QString& select, const std::optional<QString>& pla
 
 } // namespace
 
+namespace {
+
+const QString kLoanColumns = QStringLiteral("select JLID, 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, "
+                                            "固定还款日, 借出日期, 到期日期, 利率, 管理费, 还款方式, 坏账本金, 提前还款日 from jcxq");
+
+} // namespace
+
 TextGrid readLoans(const std::optional<QString>& platform)
 {
-    return readOfPlatform(QStringLiteral("select JLID, 平台名称, 借出金额, 待收利息, 已收本金, 已收利息, 借出期限, 固定还款日, "
-                                         "借出日期, 到期日期, 利率, 管理费, 还款方式, 坏账本金, 提前还款日 from jcxq"),
-                          platform, QStringLiteral("JLID"));
+    return readOfPlatform(kLoanColumns, platform, QStringLiteral("JLID"));
+}
+
+loanlist::Result readLoanList(const std::optional<QString>& platform)
+{
+    QString sql = kLoanColumns;
+    QVariantList params;
+    if (platform) {
+        sql += QStringLiteral(" where 平台名称=?");
+        params << *platform;
+    }
+    sql += QStringLiteral(" order by JLID");
+    loanlist::Builder builder;
+    conn::ScopedConnection connection;
+    conn::SharedConnection().executeTextRows(
+        sql, params, [&builder](qsizetype loans) { builder.reserve(loans); },
+        [&builder](const TextGrid& row) { builder.add(row, 0); });
+    return builder.finish();
 }
 
 TextGrid readJournal(const std::optional<QString>& platform)

@@ -38,6 +38,9 @@ overview::Input readOverview(const OverviewFilter& filter, bool thisMonthMode, c
 
 // The loans of one platform, or of all when platform is empty.
 TextGrid readLoans(const std::optional<QString>& platform);
+// 借出明细 made as its rows are read: loanlist::compute(readLoans(platform)) without the list of
+// read texts in between.
+loanlist::Result readLoanList(const std::optional<QString>& platform);
 
 // The balance journal's rows (of one platform name, or all), oldest first, as journal::compute
 // takes them.

@@ -1,6 +1,7 @@
 #include "support/TestDatabase.h"
 
 #include "db/Conn.h"
+#include "views/LoanList.h"
 #include "views/Statistics.h"
 #include "views/ViewSources.h"
 
@@ -64,6 +65,23 @@ private slots:
                  u"甲|1230.00|3"_qs);
         QCOMPARE(got.cell(2, Platform) + u'|' + got.cell(2, Outstanding) + u'|' + got.cell(2, Rewards),
                  u"a|204.50|1.25"_qs);
+    }
+
+    // 借出明细 made as its rows come is the list made from all of them read first: Chinese
+    // names and methods, dates and their absence, every platform or one.
+    void loanListReadRowByRowIsTheSame()
+    {
+        m_db->exec(u"update jcxq set 借出日期='2026-01-31', 到期日期=null, 还款方式=2, 借出期限='3个月' where 平台名称='甲'"_qs);
+        m_db->exec(u"update jcxq set 提前还款日='2026-02-15' where 借出金额=300"_qs);
+        for (const std::optional<QString>& platform : {std::optional<QString>(), std::optional(u"甲"_qs),
+                                                       std::optional(u"没有"_qs)}) {
+            const views::loanlist::Result whole = views::loanlist::compute(views::readLoans(platform));
+            const views::loanlist::Result streamed = views::readLoanList(platform);
+            QCOMPARE(streamed.table.rows, whole.table.rows);
+            QCOMPARE(streamed.table.rowKinds, whole.table.rowKinds);
+            QCOMPARE(streamed.labels, whole.labels);
+        }
+        QCOMPARE(views::readLoanList(u"甲"_qs).table.rowCount(), 2); // the third is settled
     }
 };
 

@@ -150,7 +150,7 @@ void LoanListWindow::fill(const QString& keptKey)
     showBusy();
     views::loanlist::Result result;
     try {
-        result = views::loanlist::compute(views::readLoans(m_platform));
+        result = views::readLoanList(m_platform);
     } catch (const DbError& e) {
         hideBusy();
         showError(e);
