@@ -2,6 +2,7 @@
 
 #include "base/Money.h"
 #include "base/NumberText.h"
+#include "db/DatabaseName.h"
 #include "reminders/ReminderSettings.h"
 
 #include <QJsonArray>
@@ -58,8 +59,13 @@ Parsed parse(const QStringList& arguments, const QDate& today)
             return p;
         }
     }
-    if (p.request.user.isEmpty())
+    if (p.request.user.isEmpty()) {
         p.error = QStringLiteral("--user is required");
+        return p;
+    }
+    // A ledger's user is the name of its database: a name that cannot be one is no user's.
+    if (const QString problem = DatabaseName::problem(p.request.user); !problem.isEmpty())
+        p.error = QStringLiteral("--user: ") + problem;
     return p;
 }
 

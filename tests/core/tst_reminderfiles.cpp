@@ -1,6 +1,7 @@
 #include "reminders/Calendar.h"
 #include "reminders/DailyReminder.h"
 #include "reminders/RemindCli.h"
+#include "db/DatabaseName.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -105,6 +106,12 @@ private slots:
         QTest::newRow("bad today") << QStringList{u"--user"_qs, u"a"_qs, u"--today"_qs, u"2026-02-30"_qs}
                                    << u"--today must be a date (yyyy-mm-dd)"_qs;
         QTest::newRow("unknown") << QStringList{u"--user"_qs, u"a"_qs, u"--all"_qs} << u"unknown option --all"_qs;
+        QTest::newRow("empty user") << QStringList{u"--user"_qs, QString()} << u"--user is required"_qs;
+        for (const QString& name : {u"a'b"_qs, QString(300, u'x'), u"用户€"_qs, u"a b"_qs}) {
+            QTest::addRow("user %s", qPrintable(name.left(12)))
+                << QStringList{u"--user"_qs, name} << u"--user: "_qs + DatabaseName::problem(name);
+            QVERIFY(!DatabaseName::problem(name).isEmpty());
+        }
     }
     void remindOptions()
     {
