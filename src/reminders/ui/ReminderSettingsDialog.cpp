@@ -101,8 +101,11 @@ void ReminderSettingsDialog::accept()
 void exportCalendar(QWidget* parent)
 {
     const QString title = QStringLiteral("导出日历");
-    const QString suggested = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                              + QStringLiteral("/回款日历.ics");
+    // The documents folder, or the home folder of a desktop without one.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir(folder).exists())
+        folder = QDir::homePath();
+    const QString suggested = folder + QStringLiteral("/回款日历.ics");
     const std::optional<QString> file = prompts().chooseFile(parent, Prompts::FileChoice::Save, title, suggested,
                                                              QStringLiteral("iCalendar 日历 (*.ics)"));
     if (!file)
