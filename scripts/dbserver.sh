@@ -296,7 +296,15 @@ ini_value() {
     printf '"%s"' "$v"
 }
 
+# The groups other than [database] (the program's shared-server settings), as they are.
+other_settings() {
+    [ -f "$settings" ] || return 0
+    awk '/^\[/ { keep = ($0 != "[database]") } keep' "$settings"
+}
+
 write_settings() {
+    local others
+    others=$(other_settings)
     install_file "$settings" <<INI
 [database]
 server=localhost
@@ -305,6 +313,8 @@ socket=$(ini_value "$socket")
 uid=$(ini_value "$db_user")
 pwd=$(ini_value "$db_password")
 odbcsysini=$(ini_value "$odbcdir")
+${others:+
+$others}
 INI
 }
 

@@ -10,6 +10,11 @@ struct LoginState {
     QString OperatorRights; // xtyh.czyqx
     QString CompanyName;    // gsxx.公司名称, or "公司信息未知"
     bool RegistrationMode = false;
+    // On a shared server the login is the server's own account: kept for the process's
+    // connections, never written anywhere. Empty on the private server.
+    QString ServerAccount;
+    QString ServerPassword;
+    bool ReadOnly = false; // the account may read the ledger but not change it
 };
 
 LoginState& loginState();

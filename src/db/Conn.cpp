@@ -12,6 +12,9 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <functional>
+#include <optional>
+
 namespace conn {
 
 namespace {
@@ -34,23 +37,58 @@ void makeDriverFindable(const DatabaseSettings& settings)
         qputenv("ODBCSYSINI", settings.odbcSysIni.toLocal8Bit());
 }
 
+// The host of a shared server's list that answered last: later connections try it first, so
+// a node that is down costs its time-out once, not on every action.
+int g_preferredHost = 0;
+QString g_connectedHost;
+std::function<void(const QString&)> g_hostNotice;
+
+QString serverPart(const DatabaseSettings& s, int host)
+{
+    if (!s.isRemote()) {
+        QString server = QStringLiteral("server=") + odbcValue(s.server);
+        if (s.port > 0)
+            server += QStringLiteral(";port=%1").arg(s.port);
+        if (!s.socket.isEmpty())
+            server += QStringLiteral(";socket=") + odbcValue(s.socket);
+        return server;
+    }
+    const DatabaseSettings::Host& h = s.hosts.at(host);
+    QString server = QStringLiteral("server=") + odbcValue(h.name) + QStringLiteral(";port=%1").arg(h.port);
+    switch (s.tls) {
+    case DatabaseSettings::Tls::Verify:
+        // FORCETLS: a server that offers no encryption is refused, not used in the clear.
+        server += QStringLiteral(";FORCETLS=1;SSLVERIFY=1");
+        if (!s.caFile.isEmpty())
+            server += QStringLiteral(";SSLCA=") + odbcValue(s.caFile);
+        break;
+    case DatabaseSettings::Tls::Pin:
+        if (s.pinSha1.isEmpty())
+            throw DbError(QStringLiteral("共享服务器证书的指纹尚未核对：请在登录窗口的“连接设置”中点“测试连接”，再保存。"));
+        server += QStringLiteral(";FORCETLS=1;TLSPEERFP=") + s.pinSha1;
+        break;
+    case DatabaseSettings::Tls::Off:
+        break;
+    }
+    return server;
+}
+
 } // namespace
 
-QString connectionText(ConnectionKind kind)
+QString connectionTextFor(const DatabaseSettings& s, ConnectionKind kind, int host, const Account& account,
+                          const QString& database)
 {
-    const DatabaseSettings s = DatabaseSettings::load();
     makeDriverFindable(s);
-    QString server = QStringLiteral("server=") + odbcValue(s.server);
-    if (s.port > 0)
-        server += QStringLiteral(";port=%1").arg(s.port);
-    if (!s.socket.isEmpty())
-        server += QStringLiteral(";socket=") + odbcValue(s.socket);
+    if (s.isRemote() && (host < 0 || host >= s.hosts.size()))
+        throw DbError(QStringLiteral("共享数据库服务器的地址列表中没有第 %1 个地址。").arg(host + 1));
+    QString server = serverPart(s, host);
     // A server that is up but does not answer (stopped, swapped out, hung) is reported instead of
     // holding the window: after 5 s when connecting, which every action does first, and after a
     // minute of silence inside a statement. The minute is well beyond the longest view and
     // beyond the server's own row lock wait (50 s), which reports itself.
     server += QStringLiteral(";CONN_TIMEOUT=5;READ_TIMEOUT=60;WRITE_TIMEOUT=60");
-    const QString account = QStringLiteral(";uid=") + odbcValue(s.uid) + QStringLiteral(";pwd=") + odbcValue(s.pwd);
+    const QString accountText = QStringLiteral(";uid=") + odbcValue(account.name) + QStringLiteral(";pwd=")
+        + odbcValue(account.password);
     const QString driver = QStringLiteral("Driver={") + odbcDriverName() + QStringLiteral("};");
     switch (kind) {
     // Text travels as bytes in the connection's character set (see Odbc.h); the template
@@ -58,21 +96,47 @@ QString connectionText(ConnectionKind kind)
     // OPTION=2 (matched rows as affected rows) on every kind: a saved row that changes no
     // value still counts 1, so a count of 0 always means the row is gone.
     case ConnectionKind::Template:
-        return driver + server + account + QStringLiteral(";database=asjk;OPTION=2;CHARSET=utf8mb4");
+        // A shared server's accounts reach their own ledger only; the logins of the private
+        // server's user table do not exist there.
+        if (s.isRemote())
+            throw DbError(QStringLiteral("共享数据库服务器上不能这样做：它的账户由服务器管理员用 corvalt-admin 管理。"));
+        return driver + server + accountText + QStringLiteral(";database=asjk;OPTION=2;CHARSET=utf8mb4");
     case ConnectionKind::Server:
-        return driver + server + account + QStringLiteral(";OPTION=2;CHARSET=utf8mb4");
+        return driver + server + accountText + QStringLiteral(";OPTION=2;CHARSET=utf8mb4");
     case ConnectionKind::User: {
-        const QString user = loginState().CurrentUser;
-        const QString problem = DatabaseName::problem(user);
+        const QString problem = DatabaseName::problem(database);
         if (!problem.isEmpty())
             throw DbError(problem);
         // OPTION=3: report full column widths and matched (not only changed) rows.
         // CHARSET=gb2312: the server exchanges text with this connection in GB2312.
-        return driver + server + QStringLiteral(";database=") + user + account
+        return driver + server + QStringLiteral(";database=") + database + accountText
             + QStringLiteral(";OPTION=3;CHARSET=gb2312");
     }
     }
     return {};
+}
+
+QString connectionText(ConnectionKind kind, int host)
+{
+    const DatabaseSettings s = DatabaseSettings::load();
+    Account account{s.uid, s.pwd};
+    if (s.isRemote()) {
+        const LoginState& login = loginState();
+        if (login.ServerAccount.isEmpty())
+            throw DbError(QStringLiteral("尚未登录共享数据库服务器。"));
+        account = {login.ServerAccount, login.ServerPassword};
+    }
+    return connectionTextFor(s, kind, host, account, loginState().CurrentUser);
+}
+
+QString connectedHost()
+{
+    return g_connectedHost;
+}
+
+void setHostNotice(std::function<void(const QString& host)> notice)
+{
+    g_hostNotice = std::move(notice);
 }
 
 // ---- Connection -------------------------------------------------------------------------
@@ -85,30 +149,75 @@ Connection::~Connection()
 void Connection::open(ConnectionKind kind, CommitMode mode)
 {
     close();
-    const QString text = connectionText(kind);
     const bool autoCommit = mode == CommitMode::Automatic;
-    const auto connect = [&] {
+    const auto connect = [&](const QString& text) {
         m_odbc.open(text,
                     kind == ConnectionKind::User ? odbc::Connection::Encoding::Gb2312
                                                  : odbc::Connection::Encoding::Utf8,
                     autoCommit);
     };
-    try {
-        connect();
-    } catch (const DbError& e) {
-        if (!e.serverUnreachable())
-            throw e.prefixed(QStringLiteral("无法连接数据库服务器："));
-        // Nothing of the action has happened yet: with its server started again, the action
-        // goes on as if it had never been gone.
-        const PrivateServer::Restart restart = PrivateServer::restartAfterLoss();
-        if (restart.outcome == PrivateServer::Restart::Outcome::NotTried)
-            throw;
-        if (restart.outcome == PrivateServer::Restart::Outcome::Failed)
-            throw DbError(restart.message, DbError::Kind::ServerUnreachable);
-        connect();
+    const DatabaseSettings settings = DatabaseSettings::load();
+    if (settings.isRemote()) {
+        openShared(kind, settings, connect);
+    } else {
+        const QString text = connectionText(kind);
+        try {
+            connect(text);
+        } catch (const DbError& e) {
+            if (!e.serverUnreachable())
+                throw e.prefixed(QStringLiteral("无法连接数据库服务器："));
+            // Nothing of the action has happened yet: with its server started again, the action
+            // goes on as if it had never been gone.
+            const PrivateServer::Restart restart = PrivateServer::restartAfterLoss();
+            if (restart.outcome == PrivateServer::Restart::Outcome::NotTried)
+                throw;
+            if (restart.outcome == PrivateServer::Restart::Outcome::Failed)
+                throw DbError(restart.message, DbError::Kind::ServerUnreachable);
+            connect(text);
+        }
     }
     m_kind = kind;
     m_autoCommit = autoCommit;
+}
+
+void Connection::openWithText(const QString& text, ConnectionKind kind)
+{
+    close();
+    m_odbc.open(text, kind == ConnectionKind::User ? odbc::Connection::Encoding::Gb2312 : odbc::Connection::Encoding::Utf8,
+                true);
+    m_kind = kind;
+    m_autoCommit = true;
+}
+
+template <typename Connect>
+void Connection::openShared(ConnectionKind kind, const DatabaseSettings& settings, const Connect& connect)
+{
+    // The hosts of a cluster in turn, from the one that answered last: a host that cannot be
+    // reached hands over to the next; any other refusal (the account, the certificate) is the
+    // answer, since every node would give it.
+    const int count = int(settings.hosts.size());
+    const int first = g_preferredHost < count ? g_preferredHost : 0;
+    std::optional<DbError> lastUnreachable;
+    for (int i = 0; i < count; ++i) {
+        const int host = (first + i) % count;
+        try {
+            connect(connectionText(kind, host));
+        } catch (const DbError& e) {
+            if (!e.serverUnreachable())
+                throw e.prefixed(QStringLiteral("无法连接数据库服务器 %1：").arg(DatabaseSettings::hostsText({settings.hosts.at(host)})));
+            lastUnreachable = e;
+            continue;
+        }
+        g_preferredHost = host;
+        const QString name = DatabaseSettings::hostsText({settings.hosts.at(host)});
+        if (name != g_connectedHost) {
+            g_connectedHost = name;
+            if (g_hostNotice)
+                g_hostNotice(name);
+        }
+        return;
+    }
+    throw *lastUnreachable;
 }
 
 void Connection::close()

@@ -3,10 +3,14 @@
 #include "db/DbError.h"
 #include "db/Odbc.h"
 
+struct DatabaseSettings;
+
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <QVector>
+
+#include <functional>
 
 #include <optional>
 
@@ -22,8 +26,21 @@ enum class ConnectionKind {
     User,     // the logged-in user's own database, exchanging text in GB2312
 };
 
-// The ODBC connection text of a kind, built from the database settings file.
-QString connectionText(ConnectionKind kind);
+// The ODBC connection text of a kind, built from the database settings file; on a shared
+// server, for the host'th address of its list.
+QString connectionText(ConnectionKind kind, int host = 0);
+// The same for the given settings, account and (for ConnectionKind::User) database.
+struct Account {
+    QString name;
+    QString password;
+};
+QString connectionTextFor(const DatabaseSettings& settings, ConnectionKind kind, int host, const Account& account,
+                          const QString& database);
+
+// The shared server's address that the last connection reached ("host" or "host:port"); empty
+// on the private server. notice hears of each change, to show the user which node is in use.
+QString connectedHost();
+void setHostNotice(std::function<void(const QString& host)> notice);
 
 // How a connection starts: committing every statement, or ready for a Transaction that
 // follows at once. The driver sets the mode as part of connecting, so starting Manual
@@ -35,6 +52,9 @@ public:
     ~Connection();
     // Opens a fresh connection of kind, replacing (and closing) any open one.
     void open(ConnectionKind kind, CommitMode mode = CommitMode::Automatic);
+    // Opens on a text from connectionTextFor, as it is: no other host, no restarted server
+    // (testing settings before they are saved).
+    void openWithText(const QString& text, ConnectionKind kind);
     void close();
     bool isOpen() const;
     ConnectionKind kind() const { return m_kind; }
@@ -65,6 +85,8 @@ public:
 
 private:
     void commitEachStatementOutsideTransactions();
+    template <typename Connect>
+    void openShared(ConnectionKind kind, const DatabaseSettings& settings, const Connect& connect);
     // Checks every parameter, then runs a driver call with automatic commits as the connection
     // needs them; a failure says it was the database's.
     template <typename Run>

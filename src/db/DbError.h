@@ -22,11 +22,20 @@ public:
     const QString& message() const { return m_message; }
     Kind kind() const { return m_kind; }
     bool serverUnreachable() const { return m_kind == Kind::ServerUnreachable; }
+    // The server's or client library's error number (1045: access denied, 1213: deadlock),
+    // 0 when the error is the program's own.
+    int code() const { return m_code; }
+    DbError withCode(int code) const
+    {
+        DbError e = *this;
+        e.m_code = code;
+        return e;
+    }
 
     // The same error with its message prefixed; an unreachable server keeps its own words.
     DbError prefixed(const QString& prefix) const
     {
-        return serverUnreachable() ? *this : DbError(prefix + m_message, m_kind);
+        return serverUnreachable() ? *this : DbError(prefix + m_message, m_kind).withCode(m_code);
     }
 
     // The server did not answer: what the user can do about it (see PrivateServer::unreachableAdvice),
@@ -36,4 +45,5 @@ public:
 private:
     QString m_message;
     Kind m_kind;
+    int m_code = 0;
 };

@@ -30,6 +30,7 @@ DbError diagnostics(SQLSMALLINT type, SQLHANDLE handle, Connection::Encoding enc
 {
     QStringList messages;
     bool unreachable = false;
+    int firstCode = 0;
     for (SQLSMALLINT i = 1;; ++i) {
         SQLCHAR state[8] = {};
         SQLCHAR text[2048] = {};
@@ -38,6 +39,8 @@ DbError diagnostics(SQLSMALLINT type, SQLHANDLE handle, Connection::Encoding enc
         const SQLRETURN rc = SQLGetDiagRec(type, handle, i, state, &native, text, sizeof text - 1, &length);
         if (!SQL_SUCCEEDED(rc))
             break;
+        if (firstCode == 0)
+            firstCode = int(native);
         // 2002/2003: cannot connect (socket, TCP); 2005: unknown host; 2006: server gone away;
         // 2013: connection lost during a query.
         if (native == 2002 || native == 2003 || native == 2005 || native == 2006 || native == 2013
@@ -52,7 +55,7 @@ DbError diagnostics(SQLSMALLINT type, SQLHANDLE handle, Connection::Encoding enc
         messages << message.trimmed();
     }
     const QString text = messages.isEmpty() ? QStringLiteral("未知的数据库错误") : messages.join(u' ');
-    return unreachable ? DbError::unreachable(text) : DbError(text);
+    return (unreachable ? DbError::unreachable(text) : DbError(text)).withCode(firstCode);
 }
 
 SQLHENV environment()

@@ -121,7 +121,7 @@ bool settingsNameThePrivateServer()
     if (!QFileInfo::exists(DatabaseSettings::filePath()))
         return true;
     const DatabaseSettings settings = DatabaseSettings::load();
-    return !settings.socket.isEmpty()
+    return !settings.isRemote() && !settings.socket.isEmpty()
         && QDir::cleanPath(settings.socket) == QDir::cleanPath(folder() + QStringLiteral("/run/mysqld.sock"));
 }
 
@@ -150,6 +150,11 @@ Start ensureRunning()
 
 QString unreachableAdvice()
 {
+    const DatabaseSettings settings = DatabaseSettings::load();
+    if (settings.isRemote())
+        return QStringLiteral("请确认共享数据库服务器（%1）正在运行，并且这台计算机可以通过网络连接它；"
+                              "地址可在登录窗口的“连接设置”中修改。")
+            .arg(DatabaseSettings::hostsText(settings.hosts));
     if (!settingsNameThePrivateServer())
         return QStringLiteral("请确认设置文件 %1 中的数据库服务器正在运行，并且这台计算机可以连接它。")
             .arg(QDir::toNativeSeparators(DatabaseSettings::filePath()));

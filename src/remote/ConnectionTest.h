@@ -1,0 +1,21 @@
+#pragma once
+
+#include "db/DatabaseSettings.h"
+
+#include <QString>
+
+// 测试连接: each address of a shared server's list, looked at by the probe and then logged in
+// through the driver as the program will, with what was reached or exactly what failed.
+namespace remote {
+
+struct TestReport {
+    bool ok = false;     // at least one address took the account
+    QString text;        // one paragraph per address, in Chinese
+    // For pinned settings: the SHA-1 fingerprint of the certificate whose SHA-256 matched the pin
+    // (all addresses of a cluster must show the same certificate), for DatabaseSettings::pinSha1.
+    QString pinSha1;
+};
+
+TestReport testConnection(const DatabaseSettings& settings, const QString& account, const QString& password);
+
+} // namespace remote
