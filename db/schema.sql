@@ -250,3 +250,17 @@ ALTER TABLE jcxq ADD COLUMN IF NOT EXISTS 已回收 DECIMAL(16,2) NOT NULL DEFAU
 -- The share of its written-off principal the user expects a platform to pay back, percent.
 ALTER TABLE ptsz ADD COLUMN IF NOT EXISTS 预期回收率 DECIMAL(6,2) NOT NULL DEFAULT 0 AFTER 可用余额;
 ALTER TABLE jcxq ADD COLUMN IF NOT EXISTS 提前还款日 DATE NULL AFTER 已回收;
+
+-- Who has the ledger open on a shared server: one row per running program, its heartbeat set
+-- every 30 s by the server's clock, and the number of transactions it stored, which the other
+-- programs watch to read their views again. Not a table of the ledger's records: backups leave
+-- it out, and only ledgers on a shared server have it.
+CREATE TABLE IF NOT EXISTS zbhh (
+    hhid     INT          NOT NULL AUTO_INCREMENT,
+    主机     VARCHAR(64)  NOT NULL DEFAULT '',
+    账户     VARCHAR(80)  NOT NULL DEFAULT '',
+    开始时间 DATETIME     NOT NULL,
+    心跳时间 DATETIME     NOT NULL,
+    变更次数 BIGINT       NOT NULL DEFAULT 0,
+    PRIMARY KEY (hhid)
+) ENGINE=InnoDB;

@@ -11,7 +11,7 @@ packages=(
     mariadb-server-core mariadb-client-core mariadb-client zlib1g-dev unixodbc unixodbc-dev odbc-mariadb
     qt6-translations-l10n xvfb xauth fonts-noto-cjk
     dpkg-dev lintian desktop-file-utils appstream xdotool
-    dbus-daemon systemd python3-icalendar
+    dbus-daemon systemd python3-icalendar galera-4
 )
 
 missing=()

@@ -1,7 +1,11 @@
 #include "accounts/PasswordChange.h"
 
 #include "accounts/PasswordHash.h"
+#include "base/LoginState.h"
 #include "db/Conn.h"
+#include "db/DatabaseSettings.h"
+
+#include <QRegularExpression>
 
 namespace PasswordChange {
 
@@ -11,6 +15,10 @@ const QString kUserQuery = QStringLiteral("select * from xtyh where czy=?");
 
 QString readStoredPassword(const QString& user)
 {
+    // A shared server's account: its password is the server's, and the login's is the one the
+    // server took.
+    if (DatabaseSettings::load().isRemote())
+        return PasswordHash::hash(loginState().ServerPassword);
     conn::OpenTemplateConnection();
     conn::OpenReadOnly(kUserQuery, {user});
     const conn::Recordset& rs = conn::SharedRecordset();
@@ -26,6 +34,19 @@ Outcome change(const QString& user, const QString& storedPassword, const QString
         return Outcome::WrongOldPassword;
     if (confirmation != newPassword)
         return Outcome::EntriesDiffer;
+    if (DatabaseSettings::load().isRemote()) {
+        // The server stores its own hash of the bound value, for the account logged in.
+        conn::Connection server;
+        server.open(conn::ConnectionKind::Server);
+        const QString hash = server.executeTexts(QStringLiteral("select password(?)"), {newPassword}).rows.text(0, 0);
+        static const QRegularExpression hashForm(QStringLiteral("^\\*[0-9A-F]{40}$"));
+        if (!hashForm.match(hash).hasMatch())
+            throw DbError(QStringLiteral("数据库服务器没有给出密码的散列值，密码未能修改。"));
+        // The statement takes no bound value; the hash is 41 characters of the form just checked.
+        server.execute(QStringLiteral("set password = '%1'").arg(hash));
+        loginState().ServerPassword = newPassword;
+        return Outcome::Changed;
+    }
     const QString hash = PasswordHash::hash(newPassword);
     conn::OpenTemplateConnection();
     conn::OpenForEdit(kUserQuery, {user});

@@ -36,6 +36,7 @@ public:
     static void removeLeftovers();
 
 private:
+    static QString sharedServerOptions(const DatabaseSettings& settings);
     QString m_path;
 };
 

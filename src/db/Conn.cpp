@@ -10,7 +10,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <functional>
 #include <optional>
@@ -36,6 +38,17 @@ void makeDriverFindable(const DatabaseSettings& settings)
     if (!settings.odbcSysIni.isEmpty() && qEnvironmentVariableIsEmpty("ODBCSYSINI"))
         qputenv("ODBCSYSINI", settings.odbcSysIni.toLocal8Bit());
 }
+
+// A read-only login never tries a write: the program stops it before the server would.
+void refuseOnReadOnlyLogin()
+{
+    if (loginState().ReadOnly)
+        throw DbError(QStringLiteral("只读账户：这个账户只能查看账本，不能修改。"));
+}
+
+// This program's row in the ledger's session table on a shared server (0: none): each stored
+// transaction adds one to its count, which the other computers' programs watch.
+qint64 g_sessionRow = 0;
 
 // The host of a shared server's list that answered last: later connections try it first, so
 // a node that is down costs its time-out once, not on every action.
@@ -127,6 +140,11 @@ QString connectionText(ConnectionKind kind, int host)
         account = {login.ServerAccount, login.ServerPassword};
     }
     return connectionTextFor(s, kind, host, account, loginState().CurrentUser);
+}
+
+void setSessionRow(qint64 row)
+{
+    g_sessionRow = row;
 }
 
 QString connectedHost()
@@ -251,7 +269,12 @@ auto Connection::onDriver(const QList<QVariantList>& parameterRows, const Run& r
     }
     try {
         commitEachStatementOutsideTransactions();
-        return run();
+        const quint64 writesBefore = odbc::writeCount();
+        auto result = run();
+        // A statement that changed rows on its own, outside a transaction, is a stored change too.
+        if (!m_inTransaction && odbc::writeCount() != writesBefore)
+            countStoredChange();
+        return result;
     } catch (const DbError& e) {
         throw e.prefixed(QStringLiteral("数据库操作失败："));
     }
@@ -283,6 +306,7 @@ qsizetype Connection::executeInto(const QString& sql, const QVariantList& params
 
 long long Connection::executeForEach(const QString& sql, const QList<QVariantList>& rows)
 {
+    refuseOnReadOnlyLogin();
     return onDriver(rows, [&] { return m_odbc.executeForEach(sql, rows); });
 }
 
@@ -295,6 +319,15 @@ void Connection::beginTransaction()
         m_autoCommit = false;
     }
     m_inTransaction = true;
+    m_writesAtBegin = odbc::writeCount();
+}
+
+void Connection::countStoredChange()
+{
+    if (g_sessionRow <= 0 || m_kind != ConnectionKind::User || !m_countsChanges)
+        return;
+    m_odbc.execute(QStringLiteral("update %1 set 变更次数=变更次数+1 where hhid=?").arg(Schema::sessionTable()),
+                   {g_sessionRow});
 }
 
 void Connection::commit()
@@ -302,6 +335,9 @@ void Connection::commit()
     if (!m_inTransaction)
         return;
     try {
+        // Counted inside the transaction: the count rises exactly when the change is stored.
+        if (odbc::writeCount() != m_writesAtBegin)
+            countStoredChange();
         m_odbc.commit();
     } catch (const DbError& e) {
         rollback();
@@ -344,6 +380,7 @@ void checkTransferable(const Connection& connection, const QVariant& value)
 
 int execute(Connection& connection, const QString& sql, const QVariantList& params)
 {
+    refuseOnReadOnlyLogin();
     return int(connection.execute(sql, params).affectedRows);
 }
 
@@ -351,6 +388,8 @@ int execute(Connection& connection, const QString& sql, const QVariantList& para
 
 void Recordset::open(Connection& connection, const QString& sql, const QVariantList& params, bool editable)
 {
+    if (editable)
+        refuseOnReadOnlyLogin();
     close();
     odbc::Result result = connection.execute(sql, params);
     m_columns = result.columns;
@@ -479,6 +518,7 @@ bool Recordset::isNull(const QString& column) const { return value(column).isNul
 
 void Recordset::checkEditable() const
 {
+    refuseOnReadOnlyLogin();
     if (!m_open || !m_editable)
         throw DbError(QStringLiteral("该结果为只读，不能修改。"));
 }
@@ -693,6 +733,7 @@ static QString savepointName(int number)
 
 Transaction::Transaction()
 {
+    refuseOnReadOnlyLogin();
     if (outerOpen) {
         execute(SharedConnection(), QStringLiteral("savepoint ") + savepointName(savepoints + 1));
         m_savepoint = ++savepoints;
@@ -787,4 +828,30 @@ void ActionGroup::commit()
         m_savepoint->commit();
 }
 
+bool isConflict(const DbError& error)
+{
+    // 1213: deadlock, and Galera's certification failure; 1047: the node is not ready (it lost
+    // the cluster's majority, or is still joining).
+    return error.code() == 1213 || error.code() == 1047;
+}
+
+void afterConflict(const DbError& error, int attempt)
+{
+    QThread::msleep(QRandomGenerator::global()->bounded(10, 40) * attempt);
+    if (error.code() != 1047)
+        return;
+    const DatabaseSettings s = DatabaseSettings::load();
+    if (s.isRemote() && s.hosts.size() > 1)
+        g_preferredHost = (g_preferredHost + 1) % int(s.hosts.size());
+}
+
+DbError conflictGivenUp(const DbError& last)
+{
+    return DbError(QStringLiteral("另一台计算机同时修改了同一笔数据，已重试 %1 次仍未成功，本次操作没有保存任何内容。请稍后再试。\n（%2）")
+                       .arg(kConflictAttempts)
+                       .arg(last.message()))
+        .withCode(last.code());
+}
+
 } // namespace conn
+

@@ -40,6 +40,9 @@ QString connectionTextFor(const DatabaseSettings& settings, ConnectionKind kind,
 // The shared server's address that the last connection reached ("host" or "host:port"); empty
 // on the private server. notice hears of each change, to show the user which node is in use.
 QString connectedHost();
+// This program's session row on a shared server (0: none): every transaction that stores
+// something, and every change stored outside one, adds one to the row's count of changes.
+void setSessionRow(qint64 row);
 void setHostNotice(std::function<void(const QString& host)> notice);
 
 // How a connection starts: committing every statement, or ready for a Transaction that
@@ -82,9 +85,13 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
+    // Off for the connection that keeps the session row itself: its heartbeats are no changes.
+    void setCountsChanges(bool counts) { m_countsChanges = counts; }
 
 private:
     void commitEachStatementOutsideTransactions();
+    // One more stored change on this program's session row, if it has one.
+    void countStoredChange();
     template <typename Connect>
     void openShared(ConnectionKind kind, const DatabaseSettings& settings, const Connect& connect);
     // Checks every parameter, then runs a driver call with automatic commits as the connection
@@ -96,6 +103,8 @@ private:
     ConnectionKind m_kind = ConnectionKind::Template;
     bool m_inTransaction = false;
     bool m_autoCommit = true;
+    quint64 m_writesAtBegin = 0; // odbc::writeCount() when the transaction began
+    bool m_countsChanges = true;
 };
 
 // A result fetched whole into memory, optionally editable. Edits are written back by key
@@ -269,5 +278,41 @@ private:
     std::optional<OuterTransaction> m_outer;
     std::optional<Transaction> m_savepoint;
 };
+
+// How often a user action is tried when the server keeps aborting it for a conflict.
+constexpr int kConflictAttempts = 3;
+
+// Whether the server rolled back the transaction for a conflict that trying again can get
+// past: a deadlock, or a Galera cluster's certification failure (reported as a deadlock: another
+// node committed a change to the same rows first), or a node that is not part of the cluster's
+// majority for the moment.
+bool isConflict(const DbError& error);
+// After such a failure: a pause of a few tens of milliseconds, longer after each attempt and
+// different in each program, so that two programs that collided do not collide again in step;
+// and a node that is out of the cluster is not tried first again.
+void afterConflict(const DbError& error, int attempt);
+// What the user hears when every attempt failed; nothing of the action was stored.
+DbError conflictGivenUp(const DbError& last);
+
+// Runs action (one user action: its connection, its transaction, its reads and writes) and, when
+// the server aborted it for a conflict, runs it again from the start, up to kConflictAttempts
+// times in all. Each attempt reads the ledger anew, so it acts on the other's change (a receipt
+// already made is refused as such). Inside an OuterTransaction nothing is retried here: the
+// conflict rolled the whole group back, and the group is retried, or refused, as a whole.
+template <typename Action>
+auto retryOnConflict(Action&& action) -> decltype(action())
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return action();
+        } catch (const DbError& e) {
+            if (OuterTransaction::active() || !isConflict(e))
+                throw;
+            if (attempt >= kConflictAttempts)
+                throw conflictGivenUp(e);
+            afterConflict(e, attempt);
+        }
+    }
+}
 
 } // namespace conn

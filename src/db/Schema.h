@@ -13,6 +13,10 @@ QStringList userTables();
 // login adds them, empty, and backups made before them carry only the others.
 QStringList tablesAddedLater();
 
+// The table of the programs that have a ledger open on a shared server (see remote::sessions):
+// made like the template's, outside the ledger's records and its backups.
+inline QString sessionTable() { return QStringLiteral("zbhh"); }
+
 // The key column of a table, used to write back edited rows; empty for unknown tables.
 QString keyColumn(const QString& table);
 

@@ -79,16 +79,19 @@ Outcome change(const QString& platform, const QString& status, const QDate& date
         return Outcome::BadStatus;
     if (!date.isValid() || date > today)
         return Outcome::DateOutOfRange;
-    ScopedConnection connection(CommitMode::Manual);
-    Transaction transaction;
-    const odbc::Result p = SharedConnection().execute(
-        QStringLiteral("select ryid, 平台名称 from ptsz where 平台名称=? for update"), {platform});
-    if (p.rows.isEmpty())
-        return Outcome::Missing;
-    ExecuteStatement(QStringLiteral("insert into ptzt (ryid, 平台名称, 状态, 日期, 备注) values (?, ?, ?, ?, ?)"),
-                     {p.rows.first().value(0), p.rows.first().value(1), status, NumberText::dateText(date), note});
-    transaction.commit();
-    return Outcome::Done;
+    // Again, whole, when another computer's change got in its way (see conn::retryOnConflict).
+    return conn::retryOnConflict([&]() -> Outcome {
+        ScopedConnection connection(CommitMode::Manual);
+        Transaction transaction;
+        const odbc::Result p = SharedConnection().execute(
+            QStringLiteral("select ryid, 平台名称 from ptsz where 平台名称=? for update"), {platform});
+        if (p.rows.isEmpty())
+            return Outcome::Missing;
+        ExecuteStatement(QStringLiteral("insert into ptzt (ryid, 平台名称, 状态, 日期, 备注) values (?, ?, ?, ?, ?)"),
+                         {p.rows.first().value(0), p.rows.first().value(1), status, NumberText::dateText(date), note});
+        transaction.commit();
+        return Outcome::Done;
+    });
 }
 
 bool setExpectedRecovery(const QString& platform, double percent)

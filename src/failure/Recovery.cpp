@@ -45,53 +45,57 @@ Result recover(const QString& platform, const QDate& date, qint64 amount, const 
         result.outcome = Outcome::DateOutOfRange;
         return result;
     }
-    ScopedConnection connection(CommitMode::Manual);
-    Transaction transaction;
-    // The loans first, then the platform, as every action takes them.
-    const odbc::Result loans = SharedConnection().execute(
-        QStringLiteral("select JLID, 坏账本金-已回收 from jcxq where 平台名称=? and 坏账本金>已回收 order by JLID for update"),
-        {platform});
-    QList<qint64> weights;
-    for (const auto& row : loans.rows) {
-        weights.append(Money::cents(row.value(1).toString()));
-        result.outstanding += weights.last();
-    }
-    std::optional<PlatformBalance::LockedPlatform> locked = PlatformBalance::lock(platform);
-    if (!locked) {
-        result.outcome = Outcome::Gone;
-        return result;
-    }
-    if (weights.isEmpty()) {
-        result.outcome = Outcome::Nothing;
-        return result;
-    }
-    if (amount > result.outstanding) {
-        result.outcome = Outcome::TooMuch;
-        return result;
-    }
-    const QList<qint64> shares = spread(amount, weights);
-    for (qsizetype k = 0; k < shares.size(); ++k) {
-        if (shares[k] > 0)
-            result.shares.append({loans.rows[k].value(0).toInt(), shares[k]});
-    }
-    if (preview)
-        return result;
+    // Again, whole, when another computer's change got in its way (see conn::retryOnConflict).
+    return conn::retryOnConflict([&]() -> Result {
+        Result result; // each attempt from the start
+        ScopedConnection connection(CommitMode::Manual);
+        Transaction transaction;
+        // The loans first, then the platform, as every action takes them.
+        const odbc::Result loans = SharedConnection().execute(
+            QStringLiteral("select JLID, 坏账本金-已回收 from jcxq where 平台名称=? and 坏账本金>已回收 order by JLID for update"),
+            {platform});
+        QList<qint64> weights;
+        for (const auto& row : loans.rows) {
+            weights.append(Money::cents(row.value(1).toString()));
+            result.outstanding += weights.last();
+        }
+        std::optional<PlatformBalance::LockedPlatform> locked = PlatformBalance::lock(platform);
+        if (!locked) {
+            result.outcome = Outcome::Gone;
+            return result;
+        }
+        if (weights.isEmpty()) {
+            result.outcome = Outcome::Nothing;
+            return result;
+        }
+        if (amount > result.outstanding) {
+            result.outcome = Outcome::TooMuch;
+            return result;
+        }
+        const QList<qint64> shares = spread(amount, weights);
+        for (qsizetype k = 0; k < shares.size(); ++k) {
+            if (shares[k] > 0)
+                result.shares.append({loans.rows[k].value(0).toInt(), shares[k]});
+        }
+        if (preview)
+            return result;
 
-    ExecuteStatement(QStringLiteral("insert into hsjl (ryid, 平台名称, 日期, 金额, 去向, 备注) values (?, ?, ?, ?, ?, ?)"),
-                     {locked->id, locked->name, NumberText::dateText(date), Money::amount(amount),
-                      paidOut ? withdrawn() : toBalance(), note});
-    result.recoveryId = SharedConnection().execute(QStringLiteral("select last_insert_id()")).rows.first().value(0).toInt();
-    QList<QVariantList> rows, loansUpdate;
-    for (const Share& s : std::as_const(result.shares)) {
-        rows.append({result.recoveryId, s.loan, Money::amount(s.amount)});
-        loansUpdate.append({Money::amount(s.amount), s.loan});
-    }
-    InsertRows(QStringLiteral("hsmx"), {QStringLiteral("hsid"), QStringLiteral("jgid"), QStringLiteral("金额")}, rows);
-    SharedConnection().executeForEach(QStringLiteral("update jcxq set 已回收=已回收+? where JLID=?"), loansUpdate);
-    if (!paidOut)
-        PlatformBalance::set(*locked, locked->balanceCents + amount, PlatformBalance::Cause::Recovery);
-    transaction.commit();
-    return result;
+        ExecuteStatement(QStringLiteral("insert into hsjl (ryid, 平台名称, 日期, 金额, 去向, 备注) values (?, ?, ?, ?, ?, ?)"),
+                         {locked->id, locked->name, NumberText::dateText(date), Money::amount(amount),
+                          paidOut ? withdrawn() : toBalance(), note});
+        result.recoveryId = SharedConnection().execute(QStringLiteral("select last_insert_id()")).rows.first().value(0).toInt();
+        QList<QVariantList> rows, loansUpdate;
+        for (const Share& s : std::as_const(result.shares)) {
+            rows.append({result.recoveryId, s.loan, Money::amount(s.amount)});
+            loansUpdate.append({Money::amount(s.amount), s.loan});
+        }
+        InsertRows(QStringLiteral("hsmx"), {QStringLiteral("hsid"), QStringLiteral("jgid"), QStringLiteral("金额")}, rows);
+        SharedConnection().executeForEach(QStringLiteral("update jcxq set 已回收=已回收+? where JLID=?"), loansUpdate);
+        if (!paidOut)
+            PlatformBalance::set(*locked, locked->balanceCents + amount, PlatformBalance::Cause::Recovery);
+        transaction.commit();
+        return result;
+    });
 }
 
 std::optional<qint64> outstanding(const QString& platform)

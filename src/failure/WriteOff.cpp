@@ -135,12 +135,15 @@ Result undo(const QList<LockedLoan>& loans, const QDate& date, const QDate& toda
 template <typename Work>
 Result inTransaction(bool preview, const Work& work)
 {
-    ScopedConnection connection(CommitMode::Manual);
-    Transaction transaction;
-    Result result = work();
-    if (result.outcome == Outcome::Done && !preview)
-        transaction.commit();
-    return result;
+    // Again, whole, when another computer's change got in its way (see conn::retryOnConflict).
+    return conn::retryOnConflict([&]() -> Result {
+        ScopedConnection connection(CommitMode::Manual);
+        Transaction transaction;
+        Result result = work();
+        if (result.outcome == Outcome::Done && !preview)
+            transaction.commit();
+        return result;
+    });
 }
 
 Result gone()

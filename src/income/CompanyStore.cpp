@@ -30,17 +30,20 @@ void SaveCompany(const QStringList& fields)
 {
     if (fields.size() != FieldCount)
         throw DbError(QStringLiteral("公司信息应有%1项。").arg(FieldCount));
-    ScopedConnection connection(CommitMode::Manual);
-    Transaction transaction;
-    // Locking the first row (or the empty table) keeps a second save from adding another row.
-    OpenForEdit(FirstRow + QStringLiteral(" for update"));
-    Recordset& rs = SharedRecordset();
-    if (rs.eof())
-        rs.addNew();
-    for (int position = 0; position < FieldCount; ++position)
-        rs.setValue(position, fields[position]);
-    rs.update();
-    transaction.commit();
+    // Again, whole, when another computer's change got in its way (see conn::retryOnConflict).
+    return conn::retryOnConflict([&]() {
+        ScopedConnection connection(CommitMode::Manual);
+        Transaction transaction;
+        // Locking the first row (or the empty table) keeps a second save from adding another row.
+        OpenForEdit(FirstRow + QStringLiteral(" for update"));
+        Recordset& rs = SharedRecordset();
+        if (rs.eof())
+            rs.addNew();
+        for (int position = 0; position < FieldCount; ++position)
+            rs.setValue(position, fields[position]);
+        rs.update();
+        transaction.commit();
+    });
 }
 
 } // namespace CompanyStore

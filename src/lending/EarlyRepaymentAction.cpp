@@ -114,15 +114,18 @@ void store(Work& w, int loanId, const QDate& date)
 
 Result run(int loanId, const EarlyRepayment::Request& request, const QDate& today, bool keep)
 {
-    ScopedConnection connection(CommitMode::Manual);
-    Transaction transaction;
-    Work w = readAndPlan(loanId, request, today);
-    if (w.result.outcome != Outcome::Done || !keep)
+    // Again, whole, when another computer's change got in its way (see conn::retryOnConflict).
+    return conn::retryOnConflict([&]() -> Result {
+        ScopedConnection connection(CommitMode::Manual);
+        Transaction transaction;
+        Work w = readAndPlan(loanId, request, today);
+        if (w.result.outcome != Outcome::Done || !keep)
+            return w.result;
+        store(w, loanId, request.date);
+        if (w.result.outcome == Outcome::Done)
+            transaction.commit();
         return w.result;
-    store(w, loanId, request.date);
-    if (w.result.outcome == Outcome::Done)
-        transaction.commit();
-    return w.result;
+    });
 }
 
 } // namespace

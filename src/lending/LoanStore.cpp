@@ -266,18 +266,21 @@ SaveResult SaveLoan(const LoanTerms& terms, const QList<ScheduleRow>& rows, Save
     if (rows.isEmpty())
         throw DbError(QStringLiteral("没有可保存的还款计划，请检查借款信息。"));
     const auto columns = loanColumns(terms, rows, interestTotal(rows));
-    SaveResult result;
-    ScopedConnection connection(CommitMode::Manual);
-    Transaction transaction;
-    if (mode == SaveMode::Add) {
-        result.loanId = insertLoan(columns);
-        writeInstalments(result.loanId, terms, rows);
-        takeFromPlatformBalance(result.loanId, terms);
-    } else {
-        result = modifyLoan(editLoanId, terms, rows, columns);
-    }
-    transaction.commit();
-    return result;
+    // Again, whole, when another computer's change got in its way (see conn::retryOnConflict).
+    return conn::retryOnConflict([&]() -> SaveResult {
+        SaveResult result;
+        ScopedConnection connection(CommitMode::Manual);
+        Transaction transaction;
+        if (mode == SaveMode::Add) {
+            result.loanId = insertLoan(columns);
+            writeInstalments(result.loanId, terms, rows);
+            takeFromPlatformBalance(result.loanId, terms);
+        } else {
+            result = modifyLoan(editLoanId, terms, rows, columns);
+        }
+        transaction.commit();
+        return result;
+    });
 }
 
 BalanceRefund RefundOnDelete(int loanId)
@@ -288,18 +291,21 @@ BalanceRefund RefundOnDelete(int loanId)
 
 bool DeleteLoan(int loanId, bool giveBack)
 {
-    ScopedConnection connection(CommitMode::Manual);
-    Transaction transaction;
-    if (giveBack) {
-        const BalanceRefund refund = refundOf(loanId, true);
-        if (refund.amount > 0)
-            PlatformBalance::add(refund.platform, Money::cents(NumberText::amount(refund.amount)),
-                                 PlatformBalance::Cause::LoanDeleted, {loanId, 0});
-    }
-    const int removed = ExecuteStatement(QStringLiteral("delete from jcxq where jlid=?"), {loanId});
-    ExecuteStatement(QStringLiteral("delete from dsmx where jgid=?"), {loanId});
-    transaction.commit();
-    return removed > 0;
+    // Again, whole, when another computer's change got in its way (see conn::retryOnConflict).
+    return conn::retryOnConflict([&]() -> bool {
+        ScopedConnection connection(CommitMode::Manual);
+        Transaction transaction;
+        if (giveBack) {
+            const BalanceRefund refund = refundOf(loanId, true);
+            if (refund.amount > 0)
+                PlatformBalance::add(refund.platform, Money::cents(NumberText::amount(refund.amount)),
+                                     PlatformBalance::Cause::LoanDeleted, {loanId, 0});
+        }
+        const int removed = ExecuteStatement(QStringLiteral("delete from jcxq where jlid=?"), {loanId});
+        ExecuteStatement(QStringLiteral("delete from dsmx where jgid=?"), {loanId});
+        transaction.commit();
+        return removed > 0;
+    });
 }
 
 bool HasCollectionHistory(int loanId)

@@ -83,40 +83,46 @@ std::optional<int> FindPlatform(const QString& name)
 
 Outcome AddPlatform(const PlatformFields& fields)
 {
-    ScopedConnection connection(CommitMode::Manual);
-    Transaction transaction;
-    if (findOnOpenConnection(fields.name))
-        return Outcome::NameTaken;
-    ExecuteStatement(QStringLiteral("insert into ptsz (平台名称,还款方式,利率,管理费,网址,可用余额) values (?,?,?,?,?,0)"),
-                     fieldValues(fields));
-    transaction.commit();
-    return Outcome::Done;
+    // Again, whole, when another computer's change got in its way (see conn::retryOnConflict).
+    return conn::retryOnConflict([&]() -> Outcome {
+        ScopedConnection connection(CommitMode::Manual);
+        Transaction transaction;
+        if (findOnOpenConnection(fields.name))
+            return Outcome::NameTaken;
+        ExecuteStatement(QStringLiteral("insert into ptsz (平台名称,还款方式,利率,管理费,网址,可用余额) values (?,?,?,?,?,0)"),
+                         fieldValues(fields));
+        transaction.commit();
+        return Outcome::Done;
+    });
 }
 
 Outcome ModifyPlatform(int id, const PlatformFields& fields)
 {
-    ScopedConnection connection(CommitMode::Manual);
-    Transaction transaction;
-    // The row is read with a lock so that the name carried into the loans is the one stored.
-    OpenReadOnly(QStringLiteral("select 平台名称 from ptsz where ryid=? for update"), {id});
-    if (SharedRecordset().eof())
-        return Outcome::Missing;
-    const QString oldName = SharedRecordset().text(0);
-    const bool renamed = oldName != fields.name;
-    if (renamed) {
-        OpenReadOnly(QStringLiteral("select count(*) from ptsz where 平台名称=? and ryid<>?"), {fields.name, id});
-        if (SharedRecordset().number(0) > 0)
-            return Outcome::NameTaken;
-    }
-    QVariantList values = fieldValues(fields);
-    values << id;
-    ExecuteStatement(QStringLiteral("update ptsz set 平台名称=?,还款方式=?,利率=?,管理费=?,网址=? where ryid=?"), values);
-    if (renamed) {
-        ExecuteStatement(QStringLiteral("update jcxq set 平台名称=? where 平台名称=?"), {fields.name, oldName});
-        ExecuteStatement(QStringLiteral("update dsmx set 平台名称=? where 平台名称=?"), {fields.name, oldName});
-    }
-    transaction.commit();
-    return Outcome::Done;
+    // Again, whole, when another computer's change got in its way (see conn::retryOnConflict).
+    return conn::retryOnConflict([&]() -> Outcome {
+        ScopedConnection connection(CommitMode::Manual);
+        Transaction transaction;
+        // The row is read with a lock so that the name carried into the loans is the one stored.
+        OpenReadOnly(QStringLiteral("select 平台名称 from ptsz where ryid=? for update"), {id});
+        if (SharedRecordset().eof())
+            return Outcome::Missing;
+        const QString oldName = SharedRecordset().text(0);
+        const bool renamed = oldName != fields.name;
+        if (renamed) {
+            OpenReadOnly(QStringLiteral("select count(*) from ptsz where 平台名称=? and ryid<>?"), {fields.name, id});
+            if (SharedRecordset().number(0) > 0)
+                return Outcome::NameTaken;
+        }
+        QVariantList values = fieldValues(fields);
+        values << id;
+        ExecuteStatement(QStringLiteral("update ptsz set 平台名称=?,还款方式=?,利率=?,管理费=?,网址=? where ryid=?"), values);
+        if (renamed) {
+            ExecuteStatement(QStringLiteral("update jcxq set 平台名称=? where 平台名称=?"), {fields.name, oldName});
+            ExecuteStatement(QStringLiteral("update dsmx set 平台名称=? where 平台名称=?"), {fields.name, oldName});
+        }
+        transaction.commit();
+        return Outcome::Done;
+    });
 }
 
 std::optional<DeletionSummary> DeletionSummaryOf(int id)
@@ -140,31 +146,34 @@ std::optional<DeletionSummary> DeletionSummaryOf(int id)
 
 bool DeletePlatform(int id)
 {
-    ScopedConnection connection(CommitMode::Manual);
-    Transaction transaction;
-    OpenReadOnly(QStringLiteral("select 平台名称 from ptsz where ryid=?"), {id});
-    if (SharedRecordset().eof())
-        return false;
-    const QString name = SharedRecordset().text(0);
-    // The order every action locks in: loans, their instalments, then the platform.
-    SharedConnection().execute(QStringLiteral("select JLID from jcxq where 平台名称=? for update"), {name});
-    SharedConnection().execute(QStringLiteral("select gjid from dsmx where 平台名称=? and 是否还款='否' for update"), {name});
-    std::optional<PlatformBalance::LockedPlatform> platform = PlatformBalance::lock(name);
-    // Renamed or deleted in between: the caller reads the list again.
-    if (!platform || platform->id != id)
-        return false;
-    PlatformBalance::set(*platform, 0, PlatformBalance::Cause::PlatformDeleted);
-    // What the loan still owed is what the views count as outstanding: 借出金额 - 已收本金 (the
-    // schedule's principal may differ from it by a rounding cent).
-    ExecuteStatement(QStringLiteral(
-                         "update jcxq j join (select jgid, sum(利息) i from dsmx "
-                         "where 平台名称=? and 是否还款='否' group by jgid) o on o.jgid=j.JLID "
-                         "set j.坏账本金=greatest(j.借出金额-j.已收本金, 0), j.待收利息=j.待收利息-o.i"),
-                     {name});
-    ExecuteStatement(QStringLiteral("delete from ptsz where ryid=?"), {id});
-    ExecuteStatement(QStringLiteral("delete from dsmx where 平台名称=? and 是否还款='否'"), {name});
-    transaction.commit();
-    return true;
+    // Again, whole, when another computer's change got in its way (see conn::retryOnConflict).
+    return conn::retryOnConflict([&]() -> bool {
+        ScopedConnection connection(CommitMode::Manual);
+        Transaction transaction;
+        OpenReadOnly(QStringLiteral("select 平台名称 from ptsz where ryid=?"), {id});
+        if (SharedRecordset().eof())
+            return false;
+        const QString name = SharedRecordset().text(0);
+        // The order every action locks in: loans, their instalments, then the platform.
+        SharedConnection().execute(QStringLiteral("select JLID from jcxq where 平台名称=? for update"), {name});
+        SharedConnection().execute(QStringLiteral("select gjid from dsmx where 平台名称=? and 是否还款='否' for update"), {name});
+        std::optional<PlatformBalance::LockedPlatform> platform = PlatformBalance::lock(name);
+        // Renamed or deleted in between: the caller reads the list again.
+        if (!platform || platform->id != id)
+            return false;
+        PlatformBalance::set(*platform, 0, PlatformBalance::Cause::PlatformDeleted);
+        // What the loan still owed is what the views count as outstanding: 借出金额 - 已收本金 (the
+        // schedule's principal may differ from it by a rounding cent).
+        ExecuteStatement(QStringLiteral(
+                             "update jcxq j join (select jgid, sum(利息) i from dsmx "
+                             "where 平台名称=? and 是否还款='否' group by jgid) o on o.jgid=j.JLID "
+                             "set j.坏账本金=greatest(j.借出金额-j.已收本金, 0), j.待收利息=j.待收利息-o.i"),
+                         {name});
+        ExecuteStatement(QStringLiteral("delete from ptsz where ryid=?"), {id});
+        ExecuteStatement(QStringLiteral("delete from dsmx where 平台名称=? and 是否还款='否'"), {name});
+        transaction.commit();
+        return true;
+    });
 }
 
 qint64 LoansOfDeletedPlatform(const QString& name)

@@ -99,167 +99,185 @@ Question balanceQuestion() { return {QStringLiteral("请输入修改后的本月
 
 Outcome confirmReceipt(int instalmentId, const QDate& receivedOn, const QDate& today)
 {
-    ScopedConnection connection(CommitMode::Manual);
-    Transaction transaction;
+    // Again, whole, when another computer's change got in its way (see conn::retryOnConflict).
+    return conn::retryOnConflict([&]() -> Outcome {
+        ScopedConnection connection(CommitMode::Manual);
+        Transaction transaction;
 
-    const std::optional<QVariant> loanId = loanOf(instalmentId);
-    if (!loanId)
-        return Outcome::Gone;
-    Recordset loan = lockLoan(*loanId);
-    Recordset instalment = lockInstalment(instalmentId);
-    if (instalment.eof())
-        return Outcome::Gone;
-    // Received or transferred already (the list was stale, or this is a second click): the
-    // money was counted then and must not be counted twice.
-    if (instalment.text(QStringLiteral("是否还款")) != kOpen)
-        return Outcome::Closed;
-    if (loan.eof())
-        return Outcome::Gone;
-    // Money comes in between the day it was lent and today.
-    const QDate lentOn = NumberText::parseDate(loan.text(QStringLiteral("借出日期")));
-    if (!receivedOn.isValid() || receivedOn > today || (lentOn.isValid() && receivedOn < lentOn))
-        return Outcome::DateOutOfRange;
-    std::optional<PlatformBalance::LockedPlatform> platform =
-        PlatformBalance::lock(instalment.text(QStringLiteral("平台名称")));
-    // Money that would reach no balance is not taken in.
-    if (!platform)
-        return Outcome::Gone;
+        const std::optional<QVariant> loanId = loanOf(instalmentId);
+        if (!loanId)
+            return Outcome::Gone;
+        Recordset loan = lockLoan(*loanId);
+        Recordset instalment = lockInstalment(instalmentId);
+        if (instalment.eof())
+            return Outcome::Gone;
+        // Received or transferred already (the list was stale, or this is a second click): the
+        // money was counted then and must not be counted twice.
+        if (instalment.text(QStringLiteral("是否还款")) != kOpen)
+            return Outcome::Closed;
+        if (loan.eof())
+            return Outcome::Gone;
+        // Money comes in between the day it was lent and today.
+        const QDate lentOn = NumberText::parseDate(loan.text(QStringLiteral("借出日期")));
+        if (!receivedOn.isValid() || receivedOn > today || (lentOn.isValid() && receivedOn < lentOn))
+            return Outcome::DateOutOfRange;
+        std::optional<PlatformBalance::LockedPlatform> platform =
+            PlatformBalance::lock(instalment.text(QStringLiteral("平台名称")));
+        // Money that would reach no balance is not taken in.
+        if (!platform)
+            return Outcome::Gone;
 
-    const qint64 principal = cents(instalment, QStringLiteral("本金"));
-    const qint64 interest = cents(instalment, QStringLiteral("利息"));
-    // The due date of a received instalment becomes the day the money came.
-    instalment.setValue(QStringLiteral("到期时间"), NumberText::dateText(receivedOn));
-    instalment.setValue(QStringLiteral("是否还款"), kReceived);
-    instalment.update();
+        const qint64 principal = cents(instalment, QStringLiteral("本金"));
+        const qint64 interest = cents(instalment, QStringLiteral("利息"));
+        // The due date of a received instalment becomes the day the money came.
+        instalment.setValue(QStringLiteral("到期时间"), NumberText::dateText(receivedOn));
+        instalment.setValue(QStringLiteral("是否还款"), kReceived);
+        instalment.update();
 
-    setAmount(loan, QStringLiteral("已收本金"), cents(loan, QStringLiteral("已收本金")) + principal);
-    setAmount(loan, QStringLiteral("已收利息"), cents(loan, QStringLiteral("已收利息")) + interest);
-    loan.update();
+        setAmount(loan, QStringLiteral("已收本金"), cents(loan, QStringLiteral("已收本金")) + principal);
+        setAmount(loan, QStringLiteral("已收利息"), cents(loan, QStringLiteral("已收利息")) + interest);
+        loan.update();
 
-    const qint64 balance = platform->balanceCents + principal + interest;
-    if (balance >= 0)
-        PlatformBalance::set(*platform, balance, PlatformBalance::Cause::Receipt, {loanId->toInt(), instalmentId});
-    transaction.commit();
-    return Outcome::Done;
+        const qint64 balance = platform->balanceCents + principal + interest;
+        if (balance >= 0)
+            PlatformBalance::set(*platform, balance, PlatformBalance::Cause::Receipt, {loanId->toInt(), instalmentId});
+        transaction.commit();
+        return Outcome::Done;
+    });
 }
 
 InterestChange changeInterest(int instalmentId, qint64 interestCents)
 {
-    ScopedConnection connection(CommitMode::Manual);
-    Transaction transaction;
+    // Again, whole, when another computer's change got in its way (see conn::retryOnConflict).
+    return conn::retryOnConflict([&]() -> InterestChange {
+        ScopedConnection connection(CommitMode::Manual);
+        Transaction transaction;
 
-    const std::optional<QVariant> loanId = loanOf(instalmentId);
-    if (!loanId)
-        return {Outcome::Gone, {}};
-    Recordset loan = lockLoan(*loanId);
-    Recordset instalment = lockInstalment(instalmentId);
-    if (instalment.eof())
-        return {Outcome::Gone, {}};
-    // A received or transferred instalment's interest has been counted as it stood.
-    if (instalment.text(QStringLiteral("是否还款")) != kOpen)
-        return {Outcome::Closed, {}};
-    if (loan.eof())
-        return {Outcome::Gone, {}};
+        const std::optional<QVariant> loanId = loanOf(instalmentId);
+        if (!loanId)
+            return {Outcome::Gone, {}};
+        Recordset loan = lockLoan(*loanId);
+        Recordset instalment = lockInstalment(instalmentId);
+        if (instalment.eof())
+            return {Outcome::Gone, {}};
+        // A received or transferred instalment's interest has been counted as it stood.
+        if (instalment.text(QStringLiteral("是否还款")) != kOpen)
+            return {Outcome::Closed, {}};
+        if (loan.eof())
+            return {Outcome::Gone, {}};
 
-    const qint64 difference = interestCents - cents(instalment, QStringLiteral("利息"));
-    setAmount(loan, QStringLiteral("待收利息"), cents(loan, QStringLiteral("待收利息")) + difference);
-    loan.update();
+        const qint64 difference = interestCents - cents(instalment, QStringLiteral("利息"));
+        setAmount(loan, QStringLiteral("待收利息"), cents(loan, QStringLiteral("待收利息")) + difference);
+        loan.update();
 
-    const qint64 amount = interestCents + cents(instalment, QStringLiteral("本金"));
-    setAmount(instalment, QStringLiteral("利息"), interestCents);
-    setAmount(instalment, QStringLiteral("待收"), amount);
-    instalment.update();
-    transaction.commit();
-    return {Outcome::Done, {Money::amount(interestCents), Money::amount(amount)}};
+        const qint64 amount = interestCents + cents(instalment, QStringLiteral("本金"));
+        setAmount(instalment, QStringLiteral("利息"), interestCents);
+        setAmount(instalment, QStringLiteral("待收"), amount);
+        instalment.update();
+        transaction.commit();
+        return {Outcome::Done, {Money::amount(interestCents), Money::amount(amount)}};
+    });
 }
 
 Outcome transferClaim(int loanId, qint64 priceCents, const QDate& today)
 {
-    ScopedConnection connection(CommitMode::Manual);
-    Transaction transaction;
+    // Again, whole, when another computer's change got in its way (see conn::retryOnConflict).
+    return conn::retryOnConflict([&]() -> Outcome {
+        ScopedConnection connection(CommitMode::Manual);
+        Transaction transaction;
 
-    Recordset loan = lockLoan(loanId);
-    if (loan.eof())
-        return Outcome::Gone;
-    // A claim is sold once: a settled loan, or one sold already (a stale list, a second copy
-    // of the program), has no open instalment left.
-    Recordset open =
-        lockRows(QStringLiteral("select * from dsmx where jgid=? and 是否还款=? for update"), {loanId, kOpen});
-    if (open.eof())
-        return cents(loan, QStringLiteral("坏账本金")) > 0 ? Outcome::Lost : Outcome::Closed;
-    const QString platformName = loan.text(QStringLiteral("平台名称"));
-    const QString method = open.text(QStringLiteral("还款方式"));
-    const qint64 lent = cents(loan, QStringLiteral("借出金额"));
-    const qint64 principalDue = lent - cents(loan, QStringLiteral("已收本金"));
+        Recordset loan = lockLoan(loanId);
+        if (loan.eof())
+            return Outcome::Gone;
+        // A claim is sold once: a settled loan, or one sold already (a stale list, a second copy
+        // of the program), has no open instalment left.
+        Recordset open =
+            lockRows(QStringLiteral("select * from dsmx where jgid=? and 是否还款=? for update"), {loanId, kOpen});
+        if (open.eof())
+            return cents(loan, QStringLiteral("坏账本金")) > 0 ? Outcome::Lost : Outcome::Closed;
+        const QString platformName = loan.text(QStringLiteral("平台名称"));
+        const QString method = open.text(QStringLiteral("还款方式"));
+        const qint64 lent = cents(loan, QStringLiteral("借出金额"));
+        const qint64 principalDue = lent - cents(loan, QStringLiteral("已收本金"));
 
-    // The instalment rows are written before the platform is taken. The sale's row goes in
-    // after this loan's last row, a gap that another copy's lock on the next loan's
-    // instalments also covers: waiting there while holding the platform that copy wants next
-    // would deadlock.
-    ExecuteStatement(QStringLiteral("update dsmx set 是否还款=? where jgid=? and 是否还款=?"),
-                     {kTransferred, loanId, kOpen});
-    // The sale's row is written straight: nothing reads its gjid back.
-    ExecuteStatement(QStringLiteral("insert into dsmx (jgid, 平台名称, 期号, 待收, 本金, 利息, 到期时间, 还款方式, 是否还款) "
-                                    "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {loanId, platformName, QStringLiteral("0/0"), Money::amount(priceCents),
-                      Money::amount(principalDue), Money::amount(priceCents - principalDue),
-                      NumberText::dateText(today), method, kReceived});
+        // The instalment rows are written before the platform is taken. The sale's row goes in
+        // after this loan's last row, a gap that another copy's lock on the next loan's
+        // instalments also covers: waiting there while holding the platform that copy wants next
+        // would deadlock.
+        ExecuteStatement(QStringLiteral("update dsmx set 是否还款=? where jgid=? and 是否还款=?"),
+                         {kTransferred, loanId, kOpen});
+        // The sale's row is written straight: nothing reads its gjid back.
+        ExecuteStatement(QStringLiteral("insert into dsmx (jgid, 平台名称, 期号, 待收, 本金, 利息, 到期时间, 还款方式, 是否还款) "
+                                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         {loanId, platformName, QStringLiteral("0/0"), Money::amount(priceCents),
+                          Money::amount(principalDue), Money::amount(priceCents - principalDue),
+                          NumberText::dateText(today), method, kReceived});
 
-    if (!PlatformBalance::add(platformName, priceCents, PlatformBalance::Cause::Transfer, {loanId, 0}))
-        return Outcome::Gone; // rolled back
+        if (!PlatformBalance::add(platformName, priceCents, PlatformBalance::Cause::Transfer, {loanId, 0}))
+            return Outcome::Gone; // rolled back
 
-    const qint64 received = cents(loan, QStringLiteral("已收利息")) + priceCents - principalDue;
-    setAmount(loan, QStringLiteral("已收利息"), received);
-    setAmount(loan, QStringLiteral("待收利息"), received);
-    setAmount(loan, QStringLiteral("已收本金"), lent);
-    loan.update();
-    transaction.commit();
-    return Outcome::Done;
+        const qint64 received = cents(loan, QStringLiteral("已收利息")) + priceCents - principalDue;
+        setAmount(loan, QStringLiteral("已收利息"), received);
+        setAmount(loan, QStringLiteral("待收利息"), received);
+        setAmount(loan, QStringLiteral("已收本金"), lent);
+        loan.update();
+        transaction.commit();
+        return Outcome::Done;
+    });
 }
 
 std::optional<QString> setPlatformBalance(const QString& platform, qint64 balanceCents)
 {
-    ScopedConnection connection(CommitMode::Manual);
-    Transaction transaction;
-    std::optional<PlatformBalance::LockedPlatform> row = PlatformBalance::lock(platform);
-    if (!row)
-        return std::nullopt;
-    PlatformBalance::set(*row, balanceCents, PlatformBalance::Cause::SetByHand);
-    transaction.commit();
-    return Money::amount(balanceCents);
+    // Again, whole, when another computer's change got in its way (see conn::retryOnConflict).
+    return conn::retryOnConflict([&]() -> std::optional<QString> {
+        ScopedConnection connection(CommitMode::Manual);
+        Transaction transaction;
+        std::optional<PlatformBalance::LockedPlatform> row = PlatformBalance::lock(platform);
+        if (!row)
+            return std::nullopt;
+        PlatformBalance::set(*row, balanceCents, PlatformBalance::Cause::SetByHand);
+        transaction.commit();
+        return Money::amount(balanceCents);
+    });
 }
 
 bool setMonthBalance(int year, int month, qint64 balanceCents, const QDate& today)
 {
     if (month < 1 || month > 12)
         return false;
-    ScopedConnection connection(CommitMode::Manual);
-    Transaction transaction;
-    Recordset row = lockRows(QStringLiteral("select * from kyye where id=? for update"), {year});
-    if (row.eof())
-        return false;
-    // The balance of this month or of the month just past carries on into the months ahead.
-    const bool carries = year == today.year() && (month == today.month() || month + 1 == today.month());
-    const int last = carries ? 12 : month;
-    // Stored as a plain number, not in the "0.00" form.
-    for (int m = month; m <= last; ++m)
-        row.setValue(monthPosition(m), Money::plain(balanceCents));
-    row.update();
-    transaction.commit();
-    return true;
+    // Again, whole, when another computer's change got in its way (see conn::retryOnConflict).
+    return conn::retryOnConflict([&]() -> bool {
+        ScopedConnection connection(CommitMode::Manual);
+        Transaction transaction;
+        Recordset row = lockRows(QStringLiteral("select * from kyye where id=? for update"), {year});
+        if (row.eof())
+            return false;
+        // The balance of this month or of the month just past carries on into the months ahead.
+        const bool carries = year == today.year() && (month == today.month() || month + 1 == today.month());
+        const int last = carries ? 12 : month;
+        // Stored as a plain number, not in the "0.00" form.
+        for (int m = month; m <= last; ++m)
+            row.setValue(monthPosition(m), Money::plain(balanceCents));
+        row.update();
+        transaction.commit();
+        return true;
+    });
 }
 
 bool setYearStartBalance(int year, qint64 balanceCents)
 {
-    ScopedConnection connection(CommitMode::Manual);
-    Transaction transaction;
-    Recordset row = lockRows(QStringLiteral("select * from kyye where id=? for update"), {year});
-    if (row.eof())
-        return false;
-    row.setValue(kYearStartPosition, Money::plain(balanceCents));
-    row.update();
-    transaction.commit();
-    return true;
+    // Again, whole, when another computer's change got in its way (see conn::retryOnConflict).
+    return conn::retryOnConflict([&]() -> bool {
+        ScopedConnection connection(CommitMode::Manual);
+        Transaction transaction;
+        Recordset row = lockRows(QStringLiteral("select * from kyye where id=? for update"), {year});
+        if (row.eof())
+            return false;
+        row.setValue(kYearStartPosition, Money::plain(balanceCents));
+        row.update();
+        transaction.commit();
+        return true;
+    });
 }
 
 } // namespace RowActions

@@ -24,6 +24,8 @@ QString usage()
         "  --no-require-tls    let the new account log in without encryption\n"
         "  --host LIST         the server, host[:port] (several, comma-separated, for a cluster);\n"
         "                      default: the shared server of database.ini, else the private server\n"
+        "  --socket FILE       the server's socket instead, on the server's own computer (its\n"
+        "                      administrator logs in through it, as the server allows: no password)\n"
         "  --admin NAME        the administrator's account on a shared server (default root)\n"
         "  --tls MODE          verify (default), pin or off\n"
         "  --ca FILE           the certificate authority that signed the server's certificate\n"
@@ -59,6 +61,8 @@ Parsed parse(const QStringList& arguments)
             r.requireTls = false;
         else if (a == QLatin1String("--host"))
             fine = valueOf(i, &r.hosts);
+        else if (a == QLatin1String("--socket"))
+            fine = valueOf(i, &r.socket);
         else if (a == QLatin1String("--admin"))
             fine = valueOf(i, &r.admin);
         else if (a == QLatin1String("--tls"))
@@ -136,6 +140,17 @@ Parsed parse(const QStringList& arguments)
 QString serverSettings(const Request& r, DatabaseSettings* settings)
 {
     *settings = DatabaseSettings::load();
+    if (!r.socket.isEmpty()) {
+        if (!r.hosts.isEmpty() || !r.tls.isEmpty() || !r.caFile.isEmpty() || !r.pin.isEmpty())
+            return QStringLiteral("--socket goes without --host, --tls, --ca and --pin");
+        settings->location = DatabaseSettings::Location::Private;
+        settings->server = QStringLiteral("localhost");
+        settings->port = 0;
+        settings->socket = r.socket;
+        settings->uid = r.admin;
+        settings->pwd.clear();
+        return {};
+    }
     if (!r.hosts.isEmpty()) {
         const QString problem = DatabaseSettings::parseHosts(r.hosts, &settings->hosts);
         if (!problem.isEmpty())

@@ -18,6 +18,7 @@ struct Request {
     QString fromHost = QStringLiteral("%");
     bool requireTls = true;
     QString hosts;   // --host: else the settings file's
+    QString socket;  // --socket: the server's own socket, on its computer
     QString admin = QStringLiteral("root");
     QString tls;     // --tls verify|pin|off
     QString caFile;

@@ -18,4 +18,10 @@ struct TestReport {
 
 TestReport testConnection(const DatabaseSettings& settings, const QString& account, const QString& password);
 
+// What must hold before settings are saved: a host list, an authority file that exists, a
+// fingerprint of the right form. A pinned fingerprint is looked up on the hosts, since the
+// connections need the SHA-1 of that certificate (see DatabaseSettings::pinSha1). Empty text
+// when settings can be saved, else why not.
+QString prepareForSaving(DatabaseSettings* settings);
+
 } // namespace remote

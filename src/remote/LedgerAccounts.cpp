@@ -121,13 +121,13 @@ void createOwner(conn::Connection& admin, const NewAccount& account)
     try {
         admin.execute(QStringLiteral("create database `%1` character set utf8mb4").arg(account.name));
         created = true;
-        for (const QString& table : Schema::userTables())
+        for (const QString& table : Schema::userTables() + QStringList{Schema::sessionTable()})
             admin.execute(QStringLiteral("create table `%1`.%2 like asjk.%2").arg(account.name, table));
         const QString who = accountText(account.name, account.fromHost);
         admin.execute(QStringLiteral("grant all privileges on `%1`.* to %2").arg(account.name, who));
         // A later version's login adds the tables an older ledger lacks, made like the
         // template's: the owner reads those models, never the template's user table.
-        for (const QString& table : Schema::userTables())
+        for (const QString& table : Schema::userTables() + QStringList{Schema::sessionTable()})
             admin.execute(QStringLiteral("grant select on asjk.%1 to %2").arg(table, who));
     } catch (const DbError&) {
         // Nothing half made stays behind: neither an account without its ledger nor the reverse.
@@ -146,10 +146,16 @@ void createReader(conn::Connection& admin, const NewAccount& account, const QStr
     checkName(ledger);
     if (!databaseExists(admin, ledger))
         throw DbError(QStringLiteral("服务器上没有名为“%1”的账本。").arg(ledger));
+    ensureTemplate(admin);
     createAccount(admin, account);
     try {
-        admin.execute(QStringLiteral("grant select, show view on `%1`.* to %2")
-                          .arg(ledger, accountText(account.name, account.fromHost)));
+        const QString who = accountText(account.name, account.fromHost);
+        admin.execute(QStringLiteral("grant select, show view on `%1`.* to %2").arg(ledger, who));
+        // A reader's program keeps its own row among the ledger's sessions like any other; the
+        // ledger's owner makes the table at its first login where an older ledger lacks it.
+        admin.execute(QStringLiteral("create table if not exists `%1`.%2 like asjk.%2").arg(ledger, Schema::sessionTable()));
+        admin.execute(QStringLiteral("grant select, insert, update, delete on `%1`.%2 to %3")
+                          .arg(ledger, Schema::sessionTable(), who));
     } catch (const DbError&) {
         try {
             admin.execute(QStringLiteral("drop user if exists %1").arg(accountText(account.name, account.fromHost)));

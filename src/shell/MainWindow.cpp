@@ -15,6 +15,7 @@
 #include "views/ui/ListViewWindow.h"
 #include "windowkit/Artwork.h"
 #include "windowkit/DialogOpeners.h"
+#include "windowkit/ReadOnlyLedger.h"
 #include "windowkit/ErrorMessage.h"
 #include "windowkit/ProgramEnd.h"
 #include "windowkit/ViewMakers.h"
@@ -112,6 +113,17 @@ MainWindow::MainWindow(QWidget* parent)
     buildStatusBar();
 }
 
+namespace {
+
+// A menu item that changes the ledger: off for a read-only login.
+QAction* writing(QAction* action)
+{
+    ReadOnlyLedger::markWriting(action);
+    return action;
+}
+
+} // namespace
+
 QAction* MainWindow::addAction(QMenu* menu, const QString& name, const QString& text)
 {
     auto* action = menu->addAction(text);
@@ -149,13 +161,13 @@ void MainWindow::buildMenus()
 
     QMenu* settings = bar->addMenu(QStringLiteral("系统设置(&O)"));
     settings->setObjectName(QStringLiteral("munXtsz"));
-    connect(addAction(settings, QStringLiteral("xzjk"), QStringLiteral("新增借款")), &QAction::triggered, this,
+    connect(writing(addAction(settings, QStringLiteral("xzjk"), QStringLiteral("新增借款"))), &QAction::triggered, this,
             &MainWindow::openLoanEntry);
-    connect(addAction(settings, QStringLiteral("ptsz"), QStringLiteral("平台设置")), &QAction::triggered, this,
+    connect(writing(addAction(settings, QStringLiteral("ptsz"), QStringLiteral("平台设置"))), &QAction::triggered, this,
             &MainWindow::openPlatforms);
-    connect(addAction(settings, QStringLiteral("munDRDZ"), QStringLiteral("导入对账单")), &QAction::triggered, this,
+    connect(writing(addAction(settings, QStringLiteral("munDRDZ"), QStringLiteral("导入对账单"))), &QAction::triggered, this,
             [this] { openLedgerDialog(dialogOpeners().statementImport); });
-    connect(addAction(settings, QStringLiteral("munDwsz"), QStringLiteral("单位信息")), &QAction::triggered, this,
+    connect(writing(addAction(settings, QStringLiteral("munDwsz"), QStringLiteral("单位信息"))), &QAction::triggered, this,
             &MainWindow::openCompany);
     settings->addSeparator()->setObjectName(QStringLiteral("feng"));
     m_toolbarItem = addAction(settings, QStringLiteral("munGJL"), QStringLiteral("工具栏"));
@@ -175,7 +187,7 @@ void MainWindow::buildMenus()
             &MainWindow::openPasswordChange);
     connect(addAction(users, QStringLiteral("munBFSJ"), QStringLiteral("备份数据")), &QAction::triggered, this,
             [this] { BackupActions::backUpLedger(this); });
-    connect(addAction(users, QStringLiteral("munHFSJ"), QStringLiteral("恢复数据")), &QAction::triggered, this,
+    connect(writing(addAction(users, QStringLiteral("munHFSJ"), QStringLiteral("恢复数据"))), &QAction::triggered, this,
             &MainWindow::restoreLedger);
 
     QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class QWidget;
@@ -16,6 +18,9 @@ struct DialogOpeners {
     std::function<void(QWidget* parent)> reminderSettings; // 提醒设置: frmTXSZ
     std::function<void(QWidget* parent)> exportCalendar;   // 导出日历
     std::function<void()> mainWindow;               // after a login: the main window with 总体概况
+    // The login window's 连接设置 (frmLJSZ), testing with the account and password typed there;
+    // true when the settings were saved.
+    std::function<bool(QWidget* parent, const QString& account, const QString& password)> connectionSettings;
 };
 
 DialogOpeners& dialogOpeners();

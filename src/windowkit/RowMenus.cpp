@@ -1,6 +1,8 @@
 #include "windowkit/RowMenus.h"
 
 #include <QAction>
+#include "windowkit/ReadOnlyLedger.h"
+
 #include <QMenu>
 #include <QWidget>
 
@@ -56,6 +58,9 @@ QMenu* menu(QWidget* view, const QString& name)
             QAction* action = QStringView(item.text).isEmpty() ? m->addSeparator()
                                                                 : m->addAction(QString::fromUtf16(item.text));
             action->setObjectName(QString::fromUtf16(item.name));
+            // Every row action changes the ledger.
+            if (!action->isSeparator())
+                ReadOnlyLedger::markWriting(action);
         }
     }
     return m;

@@ -1,9 +1,12 @@
+#include "accounts/PasswordChange.h"
 #include "base/LoginState.h"
 #include "db/Conn.h"
 #include "db/DatabaseSettings.h"
 #include "remote/ConnectionTest.h"
 #include "remote/LedgerAccounts.h"
-#include "remote/SharedLogin.h"
+#include "remote/Sessions.h"
+#include "lending/PlatformStore.h"
+#include "accounts/SharedLogin.h"
 #include "remote/TlsProbe.h"
 
 #include <QFile>
@@ -200,7 +203,7 @@ private slots:
         s.saveRemote();
         QVERIFY(DatabaseSettings::load().isRemote());
 
-        remote::logIn(u"alice"_qs, u"alice pw"_qs);
+        SharedLogin::logIn(u"alice"_qs, u"alice pw"_qs);
         QCOMPARE(loginState().CurrentUser, u"alice"_qs);
         QVERIFY(!loginState().ReadOnly);
         QCOMPARE(loginState().CompanyName, u"爱丽丝投资"_qs);
@@ -213,7 +216,7 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(DbError, conn::SharedConnection().execute(u"select * from asjk.xtyh"_qs));
         }
 
-        remote::logIn(u"alice_ro"_qs, u"reader pw"_qs);
+        SharedLogin::logIn(u"alice_ro"_qs, u"reader pw"_qs);
         QCOMPARE(loginState().CurrentUser, u"alice"_qs);
         QVERIFY(loginState().ReadOnly);
         {
@@ -229,7 +232,7 @@ private slots:
 
         // A refused login leaves the state of the one before.
         try {
-            remote::logIn(u"bob"_qs, u"wrong"_qs);
+            SharedLogin::logIn(u"bob"_qs, u"wrong"_qs);
             QFAIL("a wrong password was taken");
         } catch (const DbError& e) {
             QVERIFY2(e.message().contains(u"账户名或密码不对"), qPrintable(e.message()));
@@ -242,6 +245,55 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, connectAs(plain, u"alice"_qs, u"alice pw"_qs));
     }
 
+    // Who else has the ledger open, and what they stored.
+    void sessionsAndChanges()
+    {
+        namespace sessions = remote::sessions;
+        remoteSettings(DatabaseSettings::Tls::Verify, certificate(u"ca.pem"_qs)).saveRemote();
+        SharedLogin::logIn(u"alice"_qs, u"alice pw"_qs);
+        conn::Connection first, second;
+        for (conn::Connection* c : {&first, &second}) {
+            c->open(conn::ConnectionKind::User);
+            c->setCountsChanges(false);
+        }
+        QList<sessions::Other> others;
+        const qint64 desk = sessions::open(first, u"desk"_qs, u"alice"_qs, true, &others);
+        QVERIFY(others.isEmpty());
+        const qint64 laptop = sessions::open(second, u"laptop"_qs, u"alice"_qs, true, &others);
+        QCOMPARE(sessions::othersText(others), u"该账本也在 desk 上打开（账户“alice”）。"_qs);
+
+        // The laptop stores something: the desk's look at the others' rows sees it, and only then.
+        const sessions::Mark before = sessions::mark(first, desk);
+        sessions::beat(second, laptop);
+        QCOMPARE(sessions::mark(first, desk), before);
+        conn::setSessionRow(laptop);
+        PlatformStore::AddPlatform({u"乙平台"_qs, 0, 12, 0, {}});
+        conn::setSessionRow(0);
+        QVERIFY(!(sessions::mark(first, desk) == before));
+
+        // A program gone without a word for more than 2 minutes is not named.
+        conn::Connection admin;
+        openAdmin(admin);
+        admin.execute(u"update alice.zbhh set 心跳时间=now() - interval 3 minute where hhid=?"_qs, {desk});
+        SharedLogin::logIn(u"alice_ro"_qs, u"reader pw"_qs);
+        conn::Connection reader;
+        reader.open(conn::ConnectionKind::User);
+        reader.setCountsChanges(false);
+        const qint64 viewer = sessions::open(reader, u"tablet"_qs, u"alice_ro"_qs, false, &others);
+        QCOMPARE(sessions::othersText(others), u"该账本也在 laptop 上打开（账户“alice”）。"_qs);
+        // A reader keeps its own row, and still stores nothing else: the program refuses first.
+        sessions::beat(reader, viewer);
+        sessions::close(reader, viewer);
+        try {
+            PlatformStore::AddPlatform({u"丙平台"_qs, 0, 12, 0, {}});
+            QFAIL("a read-only login stored a platform");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(u"只读账户"), qPrintable(e.message()));
+        }
+        sessions::close(first, desk);
+        sessions::close(second, laptop);
+    }
+
     // A cluster's list: a node that is down hands over to the next, and the program says which.
     void nextHostWhenOneIsDown()
     {
@@ -250,11 +302,18 @@ private slots:
         s.saveRemote();
         QStringList noticed;
         conn::setHostNotice([&](const QString& host) { noticed << host; });
-        remote::logIn(u"bob"_qs, u"bob pw"_qs);
+        SharedLogin::logIn(u"bob"_qs, u"bob pw"_qs);
         conn::setHostNotice({});
         QCOMPARE(loginState().CurrentUser, u"bob"_qs);
         QCOMPARE(conn::connectedHost(), u"127.0.0.1:%1"_qs.arg(m_port));
         QVERIFY(noticed.isEmpty() || noticed.last() == conn::connectedHost());
+
+        // 密码修改 changes the server account's own password.
+        const QString stored = PasswordChange::readStoredPassword(u"bob"_qs);
+        QCOMPARE(PasswordChange::change(u"bob"_qs, stored, u"bob pw"_qs, u"new pw"_qs, u"new pw"_qs),
+                 PasswordChange::Outcome::Changed);
+        QVERIFY_THROWS_EXCEPTION(DbError, SharedLogin::logIn(u"bob"_qs, u"bob pw"_qs));
+        SharedLogin::logIn(u"bob"_qs, u"new pw"_qs);
     }
 };
 

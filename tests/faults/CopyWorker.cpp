@@ -7,6 +7,7 @@
 #include "db/Conn.h"
 #include "lending/LoanStore.h"
 #include "lending/RowActions.h"
+#include "accounts/SharedLogin.h"
 
 #include <QRandomGenerator>
 
@@ -43,6 +44,10 @@ LoanTerms ownLoan(const QString& platform)
 int runCopyWorker(const QString& database, int seconds, quint32 seed)
 {
     loginState().CurrentUser = database;
+    // On a shared server (the cluster test), the copy logs in as the ledger's owner would.
+    const QString account = qEnvironmentVariable("CORVALT_SHARED_ACCOUNT");
+    if (!account.isEmpty())
+        SharedLogin::logIn(account, qEnvironmentVariable("CORVALT_SHARED_PASSWORD"));
     QRandomGenerator random(seed);
     const QStringList platforms{QStringLiteral("甲"), QStringLiteral("乙")};
     const QString in = u'`' + database + u'`';
@@ -100,6 +105,10 @@ int runCopyWorker(const QString& database, int seconds, quint32 seed)
         } catch (const DbError& e) {
             conn::CloseConnection();
             std::printf("failed %s\n", qPrintable(e.message().simplified()));
+            std::fflush(stdout);
+        } catch (const std::runtime_error& e) { // the worker's own look at the ledger failed
+            conn::CloseConnection();
+            std::printf("failed %s\n", e.what());
             std::fflush(stdout);
         }
     }

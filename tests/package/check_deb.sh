@@ -29,7 +29,7 @@ for f in /usr/bin/corvalt /usr/bin/corvalt-calc /usr/bin/corvalt-report /usr/bin
     /usr/share/applications/org.corvalt.Corvalt.desktop /usr/share/metainfo/org.corvalt.Corvalt.metainfo.xml \
     /usr/share/icons/hicolor/48x48/apps/org.corvalt.Corvalt.png /usr/share/man/man1/corvalt-report.1.gz /usr/share/man/man1/corvalt-ledger.1.gz \
     /usr/bin/corvalt-remind /usr/share/man/man1/corvalt-remind.1.gz /usr/lib/systemd/user/corvalt-remind.timer \
-    /usr/lib/systemd/user/corvalt-remind.service \
+    /usr/lib/systemd/user/corvalt-remind.service /usr/bin/corvalt-admin /usr/share/man/man1/corvalt-admin.1.gz \
     /usr/share/doc/corvalt/copyright /usr/share/doc/corvalt/changelog.gz; do
     grep -qxF "$f" "$scratch/contents" || fail "the package lacks $f"
 done
@@ -38,7 +38,7 @@ outside=$(grep -v '^/usr/\?' "$scratch/contents" | grep -v '^/$' || true)
 ! grep -E 'corvalt-bench|corvalt-screenshots|/tst_|CMakeFiles|\.a$|/include/' "$scratch/contents" \
     || fail "build files in the package"
 dpkg-deb -x "$deb" "$scratch/root"
-for program in bin/corvalt bin/corvalt-calc bin/corvalt-report bin/corvalt-backup bin/corvalt-ledger bin/corvalt-remind libexec/corvalt/driversetup; do
+for program in bin/corvalt bin/corvalt-calc bin/corvalt-report bin/corvalt-backup bin/corvalt-ledger bin/corvalt-remind bin/corvalt-admin libexec/corvalt/driversetup; do
     readelf -S "$scratch/root/usr/$program" | grep -q '\.debug_info' && fail "$program is not stripped"
 done
 

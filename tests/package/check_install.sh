@@ -28,7 +28,7 @@ png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%d x %d", $3 * 256 + $4,
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 # Every file in its place.
-for f in bin/corvalt bin/corvalt-calc bin/corvalt-report bin/corvalt-backup bin/corvalt-ledger bin/corvalt-remind \
+for f in bin/corvalt bin/corvalt-calc bin/corvalt-report bin/corvalt-backup bin/corvalt-ledger bin/corvalt-remind bin/corvalt-admin \
     lib/systemd/user/corvalt-remind.service lib/systemd/user/corvalt-remind.timer \
     libexec/corvalt/driversetup libexec/corvalt/Install/mysql-odbc-3.51-driver.ini libexec/corvalt/corvalt-dbserver \
     share/corvalt/schema.sql share/corvalt/odbc-driver.ini.in share/corvalt/manual/index.html \
@@ -43,7 +43,7 @@ for size in 16 24 32 48 64 128 256; do
     icon=$prefix/share/icons/hicolor/${size}x$size/apps/$app_id.png
     [ "$(png_size "$icon")" = "$size x $size" ] || fail "icon $size is $(png_size "$icon")"
 done
-for page in corvalt corvalt-calc corvalt-report corvalt-backup corvalt-ledger corvalt-remind; do
+for page in corvalt corvalt-calc corvalt-report corvalt-backup corvalt-ledger corvalt-remind corvalt-admin; do
     zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.TH ${page^^} 1 " || fail "man page $page"
 done
 # The manual's pictures are all there.

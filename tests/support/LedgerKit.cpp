@@ -23,10 +23,12 @@ QString in(const QString& database, const QString& table)
 
 QStringList query(const QString& sql, const QVariantList& params)
 {
-    odbc::Connection connection;
+    // The program's own way to the server: on a shared server's cluster, the next node when one
+    // is down.
+    conn::Connection connection;
     odbc::Result result;
     try {
-        connection.open(conn::connectionText(conn::ConnectionKind::Server), odbc::Connection::Encoding::Utf8);
+        connection.open(conn::ConnectionKind::Server);
         result = connection.execute(sql, params);
     } catch (const DbError& e) {
         throw std::runtime_error("test query failed: " + sql.toStdString() + ": " + e.message().toStdString());

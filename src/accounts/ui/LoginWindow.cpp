@@ -8,6 +8,8 @@
 #include "base/LoginState.h"
 #include "base/ProgramFolder.h"
 #include "base/Prompts.h"
+#include "db/DatabaseSettings.h"
+#include "accounts/SharedLogin.h"
 #include "windowkit/Artwork.h"
 #include "windowkit/DialogOpeners.h"
 #include "windowkit/ErrorMessage.h"
@@ -72,6 +74,11 @@ LoginWindow::LoginWindow(QWidget* parent)
     m_exit = new QPushButton(QStringLiteral("退出(&X)"), this);
     m_exit->setObjectName(QStringLiteral("cmdTC"));
 
+    m_connection = new QPushButton(QStringLiteral("连接设置"), this);
+    m_connection->setObjectName(QStringLiteral("cmdLJSZ"));
+    m_connection->setFlat(true);
+    m_where = greyLabel(SharedLogin::whereText(), QStringLiteral("lblLJ"), this);
+
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     row->addWidget(greyLabel(QStringLiteral("用户名"), QStringLiteral("Label1"), this));
@@ -86,6 +93,12 @@ LoginWindow::LoginWindow(QWidget* parent)
     layout->setContentsMargins(16, 0, 16, 22);
     layout->addStretch();
     layout->addLayout(row);
+    auto* whereRow = new QHBoxLayout;
+    whereRow->addStretch();
+    whereRow->addWidget(m_where);
+    whereRow->addWidget(m_connection);
+    layout->addSpacing(4);
+    layout->addLayout(whereRow);
 
     m_fadeTimer = new QTimer(this);
     m_fadeTimer->setObjectName(QStringLiteral("Timer1"));
@@ -95,6 +108,7 @@ LoginWindow::LoginWindow(QWidget* parent)
     connect(m_password, &QLineEdit::returnPressed, this, &LoginWindow::logIn);
     connect(m_logIn, &QPushButton::clicked, this, &LoginWindow::logIn);
     connect(m_exit, &QPushButton::clicked, this, [] { ProgramEnd::endProgram(); });
+    connect(m_connection, &QPushButton::clicked, this, &LoginWindow::editConnectionSettings);
 
     ProgramFolder::prepare();
     setWindowOpacity(0.0);
@@ -151,7 +165,7 @@ void LoginWindow::logIn()
         return;
     m_busy = true;
     const QPointer<QWidget> focus = focusWidget();
-    const QList<QWidget*> controls{m_user, m_password, m_logIn};
+    const QList<QWidget*> controls{m_user, m_password, m_logIn, m_connection};
     for (QWidget* control : controls)
         control->setEnabled(false);
     const auto enableAgain = qScopeGuard([this, focus, controls] {
@@ -165,6 +179,17 @@ void LoginWindow::logIn()
     const QString name = m_user->currentText();
     if (name.isEmpty()) {
         prompts().message(this, QStringLiteral("请选择登陆用户！"), QStringLiteral("错误提示"), Prompts::Icon::Warning);
+        return;
+    }
+    if (DatabaseSettings::load().isRemote()) {
+        // The server checks the account itself; an unknown name is not offered registration.
+        try {
+            SharedLogin::logIn(name, m_password->text());
+        } catch (const std::exception& e) {
+            showErrorMessage(this, e);
+            return;
+        }
+        openMainWindow();
         return;
     }
     Login::Outcome outcome;
@@ -212,6 +237,13 @@ void LoginWindow::offerRegistration(const QString& name)
     registration->setAttribute(Qt::WA_DeleteOnClose);
     registration->show();
     close();
+}
+
+void LoginWindow::editConnectionSettings()
+{
+    const auto& edit = dialogOpeners().connectionSettings;
+    if (edit && edit(this, m_user->currentText(), m_password->text()))
+        m_where->setText(SharedLogin::whereText());
 }
 
 void LoginWindow::openMainWindow()

@@ -2,6 +2,7 @@
 
 #include "base/LoginState.h"
 #include "base/Prompts.h"
+#include "windowkit/ReadOnlyLedger.h"
 #include "db/DbError.h"
 #include "db/Odbc.h"
 #include "failure/PlatformStatus.h"
@@ -125,6 +126,9 @@ void ListViewWindow::buildToolbar()
         const int index = i + 1;
         QAction* button = m_toolbar->addAction(captions[i]);
         connect(button, &QAction::triggered, this, [this, index] { onToolbarButton(index); });
+        // 网贷记账, 新增收入 and 平台设置 store; the export only reads.
+        if (index >= 2 && index <= 4)
+            ReadOnlyLedger::markWriting(button);
     }
 }
 
@@ -363,6 +367,8 @@ void ListViewWindow::openModal(const std::function<void(QWidget*)>& opener)
 
 void ListViewWindow::editSelectedLoan()
 {
+    if (ReadOnlyLedger::active())
+        return;
     const int row = selectedRow();
     if (m_model->rowCount() == 0 || row < 0)
         return;

@@ -10,7 +10,7 @@ class Connection;
 // right on one ledger's database, named as the account, and a read-only account the right to
 // read one ledger: the ledger is the database the account can see, and the rights the server
 // lists for it say whether the account may write.
-namespace remote {
+namespace SharedLedger {
 
 struct LedgerAccess {
     QString ledger;
@@ -24,4 +24,4 @@ LedgerAccess readLedgerAccess(conn::Connection& connection, const QString& accou
 // The encryption the connection uses ("TLSv1.3"), empty when none.
 QString tlsVersionOf(conn::Connection& connection);
 
-} // namespace remote
+} // namespace SharedLedger

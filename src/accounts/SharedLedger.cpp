@@ -1,9 +1,9 @@
-#include "remote/SharedLedger.h"
+#include "accounts/SharedLedger.h"
 
 #include "db/Conn.h"
 #include "db/DatabaseName.h"
 
-namespace remote {
+namespace SharedLedger {
 
 namespace {
 
@@ -60,4 +60,4 @@ QString tlsVersionOf(conn::Connection& connection)
     return rows.rowCount() > 0 ? rows.text(0, 1) : QString();
 }
 
-} // namespace remote
+} // namespace SharedLedger

@@ -5,7 +5,7 @@
 // The login on a shared server: the server itself checks the account and its password (there
 // is no user table of the program's there), and the account's rights decide the ledger and
 // whether it may be changed.
-namespace remote {
+namespace SharedLogin {
 
 // Logs account in: on success the login state names the ledger, the account (kept in memory
 // for the connections to come), whether it is read-only, and the company; the login is
@@ -13,4 +13,7 @@ namespace remote {
 // state as it was.
 void logIn(const QString& account, const QString& password);
 
-} // namespace remote
+// Where the ledger is, for the login window: "本机私有数据库", or "共享服务器 host, ...".
+QString whereText();
+
+} // namespace SharedLogin

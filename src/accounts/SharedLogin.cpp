@@ -1,12 +1,13 @@
-#include "remote/SharedLogin.h"
+#include "accounts/SharedLogin.h"
 
 #include "accounts/Login.h"
 #include "accounts/RememberedLogin.h"
 #include "base/LoginState.h"
 #include "db/Conn.h"
-#include "remote/SharedLedger.h"
+#include "db/DatabaseSettings.h"
+#include "accounts/SharedLedger.h"
 
-namespace remote {
+namespace SharedLogin {
 
 namespace {
 
@@ -28,11 +29,11 @@ void logIn(const QString& account, const QString& password)
     state.ServerAccount = account;
     state.ServerPassword = password;
     try {
-        LedgerAccess access;
+        SharedLedger::LedgerAccess access;
         {
             conn::Connection server;
             server.open(conn::ConnectionKind::Server);
-            access = readLedgerAccess(server, account);
+            access = SharedLedger::readLedgerAccess(server, account);
         }
         state.CurrentUser = access.ledger;
         state.ReadOnly = access.readOnly;
@@ -51,4 +52,14 @@ void logIn(const QString& account, const QString& password)
     RememberedLogin::rememberLogin(account, password);
 }
 
-} // namespace remote
+QString whereText()
+{
+    const DatabaseSettings s = DatabaseSettings::load();
+    if (!s.isRemote())
+        return QStringLiteral("本机私有数据库");
+    return QStringLiteral("共享服务器 %1%2")
+        .arg(DatabaseSettings::hostsText(s.hosts),
+             s.tls == DatabaseSettings::Tls::Off ? QStringLiteral("（未加密）") : QString());
+}
+
+} // namespace SharedLogin

@@ -1,0 +1,79 @@
+#include "remote/ui/LedgerWatch.h"
+
+#include "base/LoginState.h"
+
+#include <QSysInfo>
+
+namespace remote {
+
+LedgerWatch::LedgerWatch(Hooks hooks, QObject* parent)
+    : QObject(parent)
+    , m_hooks(std::move(hooks))
+{
+    m_heartbeat.setInterval(sessions::HeartbeatSeconds * 1000);
+    connect(&m_heartbeat, &QTimer::timeout, this, &LedgerWatch::beat);
+    connect(&m_poll, &QTimer::timeout, this, &LedgerWatch::look);
+}
+
+LedgerWatch::~LedgerWatch()
+{
+    conn::setSessionRow(0);
+    if (m_row <= 0)
+        return;
+    try {
+        openConnection();
+        sessions::close(m_connection, m_row);
+    } catch (const DbError&) {
+        // The row goes stale in two minutes and is ignored from then on.
+    }
+}
+
+void LedgerWatch::openConnection()
+{
+    if (m_connection.isOpen())
+        return;
+    m_connection.open(conn::ConnectionKind::User);
+    m_connection.setCountsChanges(false);
+}
+
+QString LedgerWatch::start(int pollMs)
+{
+    const LoginState& login = loginState();
+    QList<sessions::Other> others;
+    openConnection();
+    m_row = sessions::open(m_connection, QSysInfo::machineHostName(), login.ServerAccount, !login.ReadOnly, &others);
+    conn::setSessionRow(m_row);
+    m_mark = sessions::mark(m_connection, m_row);
+    m_heartbeat.start();
+    m_poll.start(pollMs);
+    return sessions::othersText(others);
+}
+
+void LedgerWatch::beat()
+{
+    try {
+        openConnection();
+        sessions::beat(m_connection, m_row);
+    } catch (const DbError&) {
+        m_connection.close();
+    }
+}
+
+void LedgerWatch::look()
+{
+    sessions::Mark now;
+    try {
+        openConnection();
+        now = sessions::mark(m_connection, m_row);
+    } catch (const DbError&) {
+        m_connection.close();
+        return;
+    }
+    if (now == m_mark)
+        return;
+    m_mark = now;
+    if (m_hooks.changedElsewhere)
+        m_hooks.changedElsewhere();
+}
+
+} // namespace remote

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "db/Conn.h"
+#include "remote/Sessions.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+namespace remote {
+
+// While a ledger on a shared server is open: this program's session row with its heartbeat,
+// and a look every few seconds at the other programs' changes, on a connection of its own.
+// A failed look or heartbeat is tried again at the next tick; the user's actions never wait
+// for it.
+class LedgerWatch : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        std::function<void()> changedElsewhere; // another program stored something: read again
+    };
+    LedgerWatch(Hooks hooks, QObject* parent);
+    ~LedgerWatch() override;
+
+    // Adds the session row; returns what the login says of the other programs on the ledger
+    // (empty when none). Throws DbError when the ledger cannot be reached.
+    QString start(int pollMs = 5000);
+
+private:
+    void beat();
+    void look();
+    void openConnection();
+
+    Hooks m_hooks;
+    conn::Connection m_connection;
+    qint64 m_row = 0;
+    sessions::Mark m_mark;
+    QTimer m_heartbeat;
+    QTimer m_poll;
+};
+
+} // namespace remote
