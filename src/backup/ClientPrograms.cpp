@@ -1,8 +1,6 @@
 #include "backup/ClientPrograms.h"
 
 #include "backup/BackupError.h"
-#include "base/LoginState.h"
-#include "db/Conn.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,35 +92,6 @@ QString ClientOptionFile::quoted(const QString& value)
     return u'"' + v + u'"';
 }
 
-QString ClientOptionFile::sharedServerOptions(const DatabaseSettings& settings)
-{
-    // The node the program reaches now (the first of the list before any connection), as the
-    // login's account, encrypted and checked as the program's own connections are.
-    const LoginState& login = loginState();
-    DatabaseSettings::Host host = settings.hosts.value(0);
-    QList<DatabaseSettings::Host> connected;
-    if (DatabaseSettings::parseHosts(conn::connectedHost(), &connected).isEmpty())
-        host = connected.front();
-    QString text = QStringLiteral("[client]\nuser=%1\npassword=%2\nhost=%3\nport=%4\nprotocol=tcp\n")
-                       .arg(quoted(login.ServerAccount), quoted(login.ServerPassword), quoted(host.name))
-                       .arg(host.port);
-    switch (settings.tls) {
-    case DatabaseSettings::Tls::Verify:
-        text += QStringLiteral("ssl\nssl-verify-server-cert\n");
-        if (!settings.caFile.isEmpty())
-            text += QStringLiteral("ssl-ca=%1\n").arg(quoted(settings.caFile));
-        break;
-    case DatabaseSettings::Tls::Pin:
-        // The client programs cannot pin a fingerprint, and without one they would check nothing.
-        throw BackupError(QStringLiteral("固定证书指纹的共享服务器不能备份或恢复：MariaDB 的客户端程序不能核对指纹。"
-                                         "请在“连接设置”中改用“验证服务器证书”。"));
-    case DatabaseSettings::Tls::Off:
-        text += QStringLiteral("skip-ssl\n");
-        break;
-    }
-    return text;
-}
-
 void ClientOptionFile::removeLeftovers()
 {
     const QDir temp(QDir::tempPath());
@@ -136,14 +105,6 @@ void ClientOptionFile::removeLeftovers()
 ClientOptionFile::ClientOptionFile(const DatabaseSettings& settings)
 {
     removeLeftovers();
-    QString text = settings.isRemote() ? sharedServerOptions(settings)
-                                       : QStringLiteral("[client]\nuser=%1\npassword=%2\nhost=%3\n")
-                                             .arg(quoted(settings.uid), quoted(settings.pwd), quoted(settings.server));
-    if (!settings.isRemote() && settings.port > 0)
-        text += QStringLiteral("port=%1\n").arg(settings.port);
-    if (!settings.isRemote() && !settings.socket.isEmpty())
-        text += QStringLiteral("socket=%1\n").arg(quoted(settings.socket));
-
     // Named after this process, so that the file of a program that was killed before it could
     // remove it is known for one and removed by the next.
     QTemporaryFile file(QDir::tempPath()
@@ -153,6 +114,12 @@ ClientOptionFile::ClientOptionFile(const DatabaseSettings& settings)
     if (!file.open())
         throw BackupError(QStringLiteral("无法创建临时文件：%1").arg(file.errorString()));
     m_path = file.fileName();
+    QString text = QStringLiteral("[client]\nuser=%1\npassword=%2\nhost=%3\n")
+                       .arg(quoted(settings.uid), quoted(settings.pwd), quoted(settings.server));
+    if (settings.port > 0)
+        text += QStringLiteral("port=%1\n").arg(settings.port);
+    if (!settings.socket.isEmpty())
+        text += QStringLiteral("socket=%1\n").arg(quoted(settings.socket));
     text += QStringLiteral("default-character-set=utf8mb4\n");
     const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.flush()) {

@@ -36,7 +36,6 @@ public:
     static void removeLeftovers();
 
 private:
-    static QString sharedServerOptions(const DatabaseSettings& settings);
     QString m_path;
 };
 

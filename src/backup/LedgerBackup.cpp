@@ -1,4 +1,5 @@
 #include "backup/LedgerBackup.h"
+#include "db/DatabaseSettings.h"
 
 #include "backup/BackupError.h"
 #include "backup/BackupFolder.h"
@@ -49,8 +50,19 @@ QString qualified(const QString& database, const QString& table)
     return quotedName(database) + u'.' + quotedName(table);
 }
 
+// The backups here hold the ledger's login of the private server's user table, and a restore
+// swaps the ledger in from a scratch database under an account it makes: neither exists for
+// an account of a shared server, whose administrator backs its ledgers up on the server.
+void refuseOnSharedServer()
+{
+    if (DatabaseSettings::load().isRemote())
+        throw BackupError(QStringLiteral("共享服务器上的账本不能在这里备份或恢复：请服务器管理员在服务器上备份"
+                                         "（例如用 mariadb-dump 或 mariabackup）。"));
+}
+
 void checkUserName(const QString& user)
 {
+    refuseOnSharedServer();
     const QString problem = DatabaseName::problem(user);
     if (!problem.isEmpty())
         throw BackupError(problem);

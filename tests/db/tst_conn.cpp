@@ -398,7 +398,8 @@ private slots:
         QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
         TestDatabase db;
         QCOMPARE(db.scalar(u"select pass from asjk.xtyh where czy='keepme'"_qs), u"x"_qs);
-        QCOMPARE(db.scalar(u"select count(*) from information_schema.tables where table_schema='asjk'"_qs), u"15"_qs);
+        // The user table, each ledger table's model, and the shared server's session table.
+        QCOMPARE(db.scalar(u"select count(*) from information_schema.tables where table_schema='asjk'"_qs), u"16"_qs);
         execOnServer(u"delete from asjk.xtyh where czy='keepme'"_qs);
     }
 };
