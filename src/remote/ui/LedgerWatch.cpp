@@ -2,7 +2,10 @@
 
 #include "base/LoginState.h"
 
+#include <QCoreApplication>
 #include <QSysInfo>
+
+#include <utility>
 
 namespace remote {
 
@@ -13,19 +16,30 @@ LedgerWatch::LedgerWatch(Hooks hooks, QObject* parent)
     m_heartbeat.setInterval(sessions::HeartbeatSeconds * 1000);
     connect(&m_heartbeat, &QTimer::timeout, this, &LedgerWatch::beat);
     connect(&m_poll, &QTimer::timeout, this, &LedgerWatch::look);
+    // The program may end without the main window being destroyed first.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &LedgerWatch::stop);
 }
 
 LedgerWatch::~LedgerWatch()
 {
+    stop();
+}
+
+void LedgerWatch::stop()
+{
+    m_heartbeat.stop();
+    m_poll.stop();
     conn::setSessionRow(0);
     if (m_row <= 0)
         return;
+    const qint64 row = std::exchange(m_row, 0);
     try {
         openConnection();
-        sessions::close(m_connection, m_row);
+        sessions::close(m_connection, row);
     } catch (const DbError&) {
         // The row goes stale in two minutes and is ignored from then on.
     }
+    m_connection.close();
 }
 
 void LedgerWatch::openConnection()

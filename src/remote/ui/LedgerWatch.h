@@ -27,6 +27,9 @@ public:
     // (empty when none). Throws DbError when the ledger cannot be reached.
     QString start(int pollMs = 5000);
 
+    // Removes the session row (at the program's end, or when the main window goes).
+    void stop();
+
 private:
     void beat();
     void look();
