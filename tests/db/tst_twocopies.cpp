@@ -2,9 +2,6 @@
 #include "support/TestDatabase.h"
 #include "support/CopySteps.h"
 
-#include "lending/LoanStore.h"
-#include "lending/PlatformStore.h"
-#include "lending/RowActions.h"
 
 #include <QProcess>
 #include <QTest>
@@ -23,24 +20,7 @@ private slots:
     void balancesAddUpToWhatBothReported()
     {
         TestDatabase db;
-        QMap<QString, qint64> balances;
-        for (const QString& name : {u"甲"_qs, u"乙"_qs}) {
-            PlatformStore::AddPlatform({name, 0, 12, 0, {}});
-            RowActions::setPlatformBalance(name, 10000000000);
-            balances[name] = 10000000000;
-            for (int i = 0; i < 15; ++i) {
-                LoanTerms t;
-                t.platform = name;
-                t.amount = 5000;
-                t.loanDate = QDate::currentDate().addMonths(-2);
-                t.term = 12;
-                t.method = RepayMethod::MonthlyInterestByMonth;
-                t.rate = 12;
-                t.fixedDay = 3;
-                LoanStore::SaveLoan(t, ComputeSchedule(t).rows, LoanStore::SaveMode::Add, 0);
-                balances[name] -= 500000;
-            }
-        }
+        const QMap<QString, qint64> balances = seedCopiesLedger();
         QCOMPARE(platformBalances(db.name()), balances);
 
         QList<QProcess*> copies;

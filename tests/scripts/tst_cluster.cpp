@@ -4,9 +4,6 @@
 #include "base/LoginState.h"
 #include "db/Conn.h"
 #include "db/DatabaseSettings.h"
-#include "lending/LoanStore.h"
-#include "lending/PlatformStore.h"
-#include "lending/RowActions.h"
 #include "remote/LedgerAccounts.h"
 #include "accounts/SharedLogin.h"
 
@@ -101,23 +98,7 @@ private slots:
         }
         qputenv("CORVALT_DB_CONFIG", settingsFile(u"check.ini"_qs, {node(3), node(2), node(1)}).toLocal8Bit());
         SharedLogin::logIn(m_ledger, m_password);
-        for (const QString& name : {u"甲"_qs, u"乙"_qs}) {
-            PlatformStore::AddPlatform({name, 0, 12, 0, {}});
-            RowActions::setPlatformBalance(name, 10000000000);
-            m_balances[name] = 10000000000;
-            for (int i = 0; i < 15; ++i) {
-                LoanTerms t;
-                t.platform = name;
-                t.amount = 5000;
-                t.loanDate = QDate::currentDate().addMonths(-2);
-                t.term = 12;
-                t.method = RepayMethod::MonthlyInterestByMonth;
-                t.rate = 12;
-                t.fixedDay = 3;
-                LoanStore::SaveLoan(t, ComputeSchedule(t).rows, LoanStore::SaveMode::Add, 0);
-                m_balances[name] -= 500000;
-            }
-        }
+        m_balances = seedCopiesLedger();
         QCOMPARE(platformBalances(m_ledger), m_balances);
     }
 

@@ -1,5 +1,10 @@
 #include "support/CopySteps.h"
 
+#include "lending/LoanStore.h"
+#include "lending/PlatformStore.h"
+#include "lending/RowActions.h"
+
+#include <QDate>
 #include <QSet>
 
 #include <algorithm>
@@ -75,4 +80,27 @@ QMap<QString, qint64> CopySteps::expectedBalances(const QMap<QString, qint64>& s
         expected[it.key()] = finals.contains(now) ? now : finals.value(0);
     }
     return expected;
+}
+
+QMap<QString, qint64> seedCopiesLedger()
+{
+    QMap<QString, qint64> balances;
+    for (const QString& name : {u"甲"_qs, u"乙"_qs}) {
+        PlatformStore::AddPlatform({name, 0, 12, 0, {}});
+        RowActions::setPlatformBalance(name, 10000000000);
+        balances[name] = 10000000000;
+        for (int i = 0; i < 15; ++i) {
+            LoanTerms t;
+            t.platform = name;
+            t.amount = 5000;
+            t.loanDate = QDate::currentDate().addMonths(-2);
+            t.term = 12;
+            t.method = RepayMethod::MonthlyInterestByMonth;
+            t.rate = 12;
+            t.fixedDay = 3;
+            LoanStore::SaveLoan(t, ComputeSchedule(t).rows, LoanStore::SaveMode::Add, 0);
+            balances[name] -= 500000;
+        }
+    }
+    return balances;
 }

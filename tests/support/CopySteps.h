@@ -24,3 +24,7 @@ struct CopySteps {
     // among them (else the first, for the test's message).
     QMap<QString, qint64> expectedBalances(const QMap<QString, qint64>& start, const QMap<QString, qint64>& stored) const;
 };
+
+// What the copies act on, in the logged-in user's ledger: the platforms 甲 and 乙, each with a
+// large balance and 15 loans of 5000. Returns each platform's balance after them.
+QMap<QString, qint64> seedCopiesLedger();
