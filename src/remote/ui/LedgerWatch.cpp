@@ -63,24 +63,39 @@ QString LedgerWatch::start(int pollMs)
     return sessions::othersText(others);
 }
 
+bool LedgerWatch::resting() const
+{
+    return m_restUntil.isValid() && QDateTime::currentDateTimeUtc() < m_restUntil;
+}
+
+void LedgerWatch::failed()
+{
+    m_connection.close();
+    m_restUntil = QDateTime::currentDateTimeUtc().addSecs(sessions::HeartbeatSeconds);
+}
+
 void LedgerWatch::beat()
 {
+    if (resting())
+        return;
     try {
         openConnection();
         sessions::beat(m_connection, m_row);
     } catch (const DbError&) {
-        m_connection.close();
+        failed();
     }
 }
 
 void LedgerWatch::look()
 {
+    if (resting())
+        return;
     sessions::Mark now;
     try {
         openConnection();
         now = sessions::mark(m_connection, m_row);
     } catch (const DbError&) {
-        m_connection.close();
+        failed();
         return;
     }
     if (now == m_mark)

@@ -3,6 +3,7 @@
 #include "db/Conn.h"
 #include "remote/Sessions.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QTimer>
 
@@ -34,6 +35,10 @@ private:
     void beat();
     void look();
     void openConnection();
+    // A server that cannot be reached holds the window for the connection's time-out: after a
+    // failure the watch waits a while before it tries again.
+    bool resting() const;
+    void failed();
 
     Hooks m_hooks;
     conn::Connection m_connection;
@@ -41,6 +46,7 @@ private:
     sessions::Mark m_mark;
     QTimer m_heartbeat;
     QTimer m_poll;
+    QDateTime m_restUntil;
 };
 
 } // namespace remote
