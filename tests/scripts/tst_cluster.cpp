@@ -80,8 +80,9 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_cluster = m_dir.filePath(u"cluster"_qs);
-        // Three client ports and their group and catch-up ports, away from the usual ones.
-        m_basePort = 20000 + 10 * QRandomGenerator::global()->bounded(2000);
+        // Three client ports and their group and catch-up ports (base + 1000, + 1100), below the
+        // range the system hands out for outgoing connections and other tests' servers (32768 on).
+        m_basePort = 20000 + 10 * QRandomGenerator::global()->bounded(800);
         m_suiteConfig = qgetenv("CORVALT_DB_CONFIG");
         m_odbcSysIni = QSettings(DatabaseSettings::filePath(), QSettings::IniFormat).value(u"database/odbcsysini"_qs).toString();
         QVERIFY2(cluster(u"start"_qs), "the cluster did not start");
