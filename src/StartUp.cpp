@@ -61,7 +61,10 @@ void watchSharedLedger(MainWindow* main)
     } catch (const DbError& e) {
         showErrorMessage(main, e);
     }
-    main->statusBar()->showMessage(QStringLiteral("已连接共享服务器 %1").arg(conn::connectedHost()), 30000);
+    // Once the window is up: a message shown before it would stay drawn over the panels.
+    QTimer::singleShot(0, main, [main] {
+        main->statusBar()->showMessage(QStringLiteral("已连接共享服务器 %1").arg(conn::connectedHost()), 30000);
+    });
 }
 
 } // namespace
