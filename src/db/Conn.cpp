@@ -129,9 +129,11 @@ QString connectionTextFor(const DatabaseSettings& s, ConnectionKind kind, int ho
     return {};
 }
 
-QString connectionText(ConnectionKind kind, int host)
+namespace {
+
+// The text of a kind for settings already read: a connection reads its settings file once.
+QString connectionTextOf(const DatabaseSettings& s, ConnectionKind kind, int host)
 {
-    const DatabaseSettings s = DatabaseSettings::load();
     Account account{s.uid, s.pwd};
     if (s.isRemote()) {
         const LoginState& login = loginState();
@@ -140,6 +142,13 @@ QString connectionText(ConnectionKind kind, int host)
         account = {login.ServerAccount, login.ServerPassword};
     }
     return connectionTextFor(s, kind, host, account, loginState().CurrentUser);
+}
+
+} // namespace
+
+QString connectionText(ConnectionKind kind, int host)
+{
+    return connectionTextOf(DatabaseSettings::load(), kind, host);
 }
 
 void setSessionRow(qint64 row)
@@ -178,7 +187,7 @@ void Connection::open(ConnectionKind kind, CommitMode mode)
     if (settings.isRemote()) {
         openShared(kind, settings, connect);
     } else {
-        const QString text = connectionText(kind);
+        const QString text = connectionTextOf(settings, kind, 0);
         try {
             connect(text);
         } catch (const DbError& e) {
@@ -219,7 +228,7 @@ void Connection::openShared(ConnectionKind kind, const DatabaseSettings& setting
     for (int i = 0; i < count; ++i) {
         const int host = (first + i) % count;
         try {
-            connect(connectionText(kind, host));
+            connect(connectionTextOf(settings, kind, host));
         } catch (const DbError& e) {
             if (!e.serverUnreachable())
                 throw e.prefixed(QStringLiteral("无法连接数据库服务器 %1：").arg(DatabaseSettings::hostsText({settings.hosts.at(host)})));
