@@ -1,11 +1,11 @@
 #include "accounts/PasswordChange.h"
 
 #include "accounts/PasswordHash.h"
+#include "accounts/ServerPassword.h"
 #include "base/LoginState.h"
 #include "db/Conn.h"
 #include "db/DatabaseSettings.h"
 
-#include <QRegularExpression>
 
 namespace PasswordChange {
 
@@ -38,11 +38,8 @@ Outcome change(const QString& user, const QString& storedPassword, const QString
         // The server stores its own hash of the bound value, for the account logged in.
         conn::Connection server;
         server.open(conn::ConnectionKind::Server);
-        const QString hash = server.executeTexts(QStringLiteral("select password(?)"), {newPassword}).rows.text(0, 0);
-        static const QRegularExpression hashForm(QStringLiteral("^\\*[0-9A-F]{40}$"));
-        if (!hashForm.match(hash).hasMatch())
-            throw DbError(QStringLiteral("数据库服务器没有给出密码的散列值，密码未能修改。"));
-        // The statement takes no bound value; the hash is 41 characters of the form just checked.
+        const QString hash = ServerPassword::hashOf(server, newPassword);
+        // The statement takes no bound value; the hash is of the form ServerPassword checked.
         server.execute(QStringLiteral("set password = '%1'").arg(hash));
         loginState().ServerPassword = newPassword;
         return Outcome::Changed;

@@ -77,7 +77,7 @@ QString serverPart(const DatabaseSettings& s, int host)
         break;
     case DatabaseSettings::Tls::Pin:
         if (s.pinSha1.isEmpty())
-            throw DbError(QStringLiteral("共享服务器证书的指纹尚未核对：请在登录窗口的“连接设置”中点“测试连接”，再保存。"));
+            throw DbError(QStringLiteral("共享服务器证书的指纹尚未核对：请在登录窗口的“连接设置”中再保存一次（保存时核对服务器的证书）。"));
         server += QStringLiteral(";FORCETLS=1;TLSPEERFP=") + s.pinSha1;
         break;
     case DatabaseSettings::Tls::Off:

@@ -1,5 +1,6 @@
 #include "remote/LedgerAccounts.h"
 
+#include "accounts/ServerPassword.h"
 #include "db/Conn.h"
 #include "db/DatabaseName.h"
 #include "db/Schema.h"
@@ -47,19 +48,6 @@ bool accountExists(conn::Connection& admin, const QString& name)
     return exists(admin, QStringLiteral("select user from mysql.user where user=?"), {name});
 }
 
-// The server's hash of password, made by the server from the bound value: the password never
-// stands in a statement's text.
-QString passwordHash(conn::Connection& admin, const QString& password)
-{
-    if (password.isEmpty())
-        throw DbError(QStringLiteral("新账户的密码不能为空。"));
-    const QString hash = admin.executeTexts(QStringLiteral("select password(?)"), {password}).rows.text(0, 0);
-    static const QRegularExpression form(QStringLiteral("^\\*[0-9A-F]{40}$"));
-    if (!form.match(hash).hasMatch())
-        throw DbError(QStringLiteral("数据库服务器没有给出密码的散列值。"));
-    return hash;
-}
-
 void createAccount(conn::Connection& admin, const NewAccount& account)
 {
     checkName(account.name);
@@ -68,7 +56,7 @@ void createAccount(conn::Connection& admin, const NewAccount& account)
         throw DbError(problem);
     if (accountExists(admin, account.name))
         throw DbError(QStringLiteral("服务器上已有账户“%1”。").arg(account.name));
-    const QString hash = passwordHash(admin, account.password);
+    const QString hash = ServerPassword::hashOf(admin, account.password);
     admin.execute(QStringLiteral("create user %1 identified by password '%2'%3")
                       .arg(accountText(account.name, account.fromHost), hash,
                            account.requireTls ? QStringLiteral(" require ssl") : QString()));
