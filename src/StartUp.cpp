@@ -1,7 +1,7 @@
 #include "StartUp.h"
 
-#include "accounts/KeychainSecretStore.h"
-#include "accounts/SecretStore.h"
+#include "base/KeychainSecretStore.h"
+#include "base/SecretStore.h"
 #include "accounts/ui/LoginWindow.h"
 #include "backup/AutoBackup.h"
 #include "backup/ui/BackupActions.h"

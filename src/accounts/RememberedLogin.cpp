@@ -1,6 +1,6 @@
 #include "accounts/RememberedLogin.h"
 
-#include "accounts/SecretStore.h"
+#include "base/SecretStore.h"
 #include "base/Profile.h"
 
 namespace RememberedLogin {

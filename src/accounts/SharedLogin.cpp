@@ -5,7 +5,7 @@
 #include "base/LoginState.h"
 #include "db/Conn.h"
 #include "db/DatabaseSettings.h"
-#include "accounts/SharedLedger.h"
+#include "db/SharedLedger.h"
 
 namespace SharedLogin {
 
@@ -22,31 +22,18 @@ QString companyOf()
 
 void logIn(const QString& account, const QString& password)
 {
-    if (account.isEmpty())
-        throw DbError(QStringLiteral("请填写账户名。"));
     LoginState& state = loginState();
     const LoginState before = state;
-    state.ServerAccount = account;
-    state.ServerPassword = password;
+    const SharedLedger::LedgerAccess access = SharedLedger::enter(account, password);
     try {
-        SharedLedger::LedgerAccess access;
-        {
-            conn::Connection server;
-            server.open(conn::ConnectionKind::Server);
-            access = SharedLedger::readLedgerAccess(server, account);
-        }
-        state.CurrentUser = access.ledger;
-        state.ReadOnly = access.readOnly;
         // An owner's ledger is brought up to date as on the private server; a reader's is read
         // as it is.
         const QString company = access.readOnly ? companyOf() : Login::readCompanyName();
         state.OperatorName = account;
         state.OperatorRights = QStringLiteral("111111");
         state.CompanyName = company;
-    } catch (const DbError& e) {
+    } catch (const DbError&) {
         state = before;
-        if (e.code() == 1045)
-            throw DbError(QStringLiteral("服务器拒绝了账户“%1”：账户名或密码不对。").arg(account)).withCode(e.code());
         throw;
     }
     RememberedLogin::rememberLogin(account, password);

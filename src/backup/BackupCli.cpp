@@ -3,6 +3,9 @@
 #include "backup/BackupError.h"
 #include "backup/LedgerBackup.h"
 #include "base/TextOutput.h"
+#include "db/CommandLineLogin.h"
+#include "db/DatabaseSettings.h"
+#include "db/DbError.h"
 #include "db/DatabaseName.h"
 
 BackupCliParse parseBackupArguments(const QStringList& arguments)
@@ -72,12 +75,21 @@ QString backupUsage()
 BackupCliResult runBackupCli(const BackupCliRequest& request, const std::function<bool(const QString&)>& confirm)
 {
     try {
+        QString user = request.user;
+        // On a shared server --user names the server account, which logs in first.
+        if (DatabaseSettings::load().isRemote()) {
+            try {
+                user = CommandLineLogin::openLedger(user);
+            } catch (const DbError& e) {
+                return {1, {}, e.message()};
+            }
+        }
         if (!request.restore) {
             const QString file =
-                backup::makeBackup({request.user, backup::Kind::Manual, request.output.value_or(QString()), {}});
+                backup::makeBackup({user, backup::Kind::Manual, request.output.value_or(QString()), {}});
             return {0, file + u'\n', {}};
         }
-        const backup::RestorePlan plan = backup::prepareRestore(*request.restore, request.user);
+        const backup::RestorePlan plan = backup::prepareRestore(*request.restore, user);
         const QString when = plan.contents.header.createdText();
         if (!request.yes
             && !confirm(u"用 %1 的备份替换用户“%2”现在的数据？"_qs.arg(when, plan.user)))

@@ -7,12 +7,16 @@
 #include "backup/DumpCheck.h"
 #include "backup/Gzip.h"
 #include "backup/ScratchAccount.h"
+#include "backup/DriverDump.h"
+#include "backup/SharedRestoreMark.h"
+#include "base/LoginState.h"
 #include "db/Conn.h"
 #include "db/DatabaseName.h"
 #include "db/LedgerUpgrade.h"
 #include "db/Schema.h"
 
 #include <QSet>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <optional>
@@ -50,19 +54,16 @@ QString qualified(const QString& database, const QString& table)
     return quotedName(database) + u'.' + quotedName(table);
 }
 
-// The backups here hold the ledger's login of the private server's user table, and a restore
-// swaps the ledger in from a scratch database under an account it makes: neither exists for
-// an account of a shared server, whose administrator backs its ledgers up on the server.
-void refuseOnSharedServer()
+// On a shared server the ledger's account is the server's, not a row of the program's user
+// table; the dump and the load go through the program's own connection (see DriverDump), and
+// the restore's scratch and trash databases are the account's (corvalt-admin grants them).
+bool onSharedServer()
 {
-    if (DatabaseSettings::load().isRemote())
-        throw BackupError(QStringLiteral("共享服务器上的账本不能在这里备份或恢复：请服务器管理员在服务器上备份"
-                                         "（例如用 mariadb-dump 或 mariabackup）。"));
+    return DatabaseSettings::load().isRemote();
 }
 
 void checkUserName(const QString& user)
 {
-    refuseOnSharedServer();
     const QString problem = DatabaseName::problem(user);
     if (!problem.isEmpty())
         throw BackupError(problem);
@@ -90,8 +91,12 @@ public:
         }
     }
 
+    // On a shared server: the account as a backup names it, without a password or rights (the
+    // server keeps those), so that a restore on a private server knows it has no login to bring.
     std::optional<Account> account(const QString& user)
     {
+        if (m_shared)
+            return Account{user, {}, {}};
         const odbc::Result r = execute(QStringLiteral("select czy, pass, czyqx from asjk.xtyh where czy=?"), {user});
         if (r.rows.isEmpty())
             return std::nullopt;
@@ -169,8 +174,12 @@ public:
         execute(QStringLiteral("create database ") + quotedName(name) + QStringLiteral(" character set utf8mb4"));
     }
 
+    bool shared() const { return m_shared; }
+    conn::Connection& connection() { return m_connection; }
+
 private:
     conn::Connection m_connection;
+    bool m_shared = onSharedServer();
 };
 
 // Every table a ledger has had from the start (those added later may be missing).
@@ -225,11 +234,15 @@ Written backUp(const BackupRequest& request, const std::optional<Account>& accou
         const QVector<TableState> before = server.tableStates(database, tables);
         const qint64 estimate = server.estimatedSize(database);
         gzip::Writer writer;
-        dumpTables(database, tables, [&](const QByteArray& piece) {
+        const auto sink = [&](const QByteArray& piece) {
             writer.append(piece);
             const qint64 done = std::min<qint64>(writer.bytesIn(), estimate);
             report(progress, 10 + int(80 * done / estimate), QStringLiteral("正在导出数据……"));
-        });
+        };
+        if (server.shared())
+            dumpThroughConnection(server.connection(), database, tables, sink);
+        else
+            dumpTables(database, tables, sink);
         header.sqlBytes = writer.bytesIn();
         payload = writer.finish();
         const QVector<TableState> after = server.tableStates(database, tables);
@@ -286,6 +299,9 @@ RestorePlan prepareRestore(const QString& file, const QString& user)
     const std::optional<Account> account = server.account(user);
     plan.accountExists = account.has_value();
     plan.user = account ? account->name : header.user;
+    if (!server.shared() && !plan.accountExists && header.account.pass.isEmpty())
+        throw BackupError(QStringLiteral("这份备份来自共享服务器，没有本机的登录密码：请先注册用户“%1”，再恢复。")
+                              .arg(header.user));
     plan.ledgerExists = server.databaseExists(plan.user);
     return plan;
 }
@@ -302,11 +318,23 @@ RestoreOutcome restore(const RestorePlan& plan, const Progress& progress)
 
     report(progress, 0, QStringLiteral("正在连接数据库服务器……"));
     Server server;
-    // One restore of a user at a time: the scratch database and its account are the user's.
-    // The server lets the lock go with the connection, however the program ends.
-    const odbc::Result lock = server.execute(QStringLiteral("select get_lock(?, 0)"), {scratch});
-    if (lock.rows.value(0).value(0).toLongLong() != 1)
-        throw BackupError(QStringLiteral("用户“%1”的数据正在由另一个程序恢复，请稍后再试。").arg(user));
+    std::optional<SharedRestoreMark> mark;
+    if (server.shared()) {
+        if (loginState().ReadOnly)
+            throw BackupError(QStringLiteral("只读账户：这个账户只能查看账本，不能恢复。"));
+        mark.emplace(server.connection(), user, QSysInfo::machineHostName(), loginState().ServerAccount);
+    } else {
+        // One restore of a user at a time: the scratch database and its account are the user's.
+        // The server lets the lock go with the connection, however the program ends.
+        const odbc::Result lock = server.execute(QStringLiteral("select get_lock(?, 0)"), {scratch});
+        if (lock.rows.value(0).value(0).toLongLong() != 1)
+            throw BackupError(QStringLiteral("用户“%1”的数据正在由另一个程序恢复，请稍后再试。").arg(user));
+    }
+    const Progress beating = [&](int percent, const QString& step) {
+        if (mark)
+            mark->beat();
+        report(progress, percent, step);
+    };
 
     bool createdLedger = false;
     bool renameSent = false;
@@ -322,10 +350,11 @@ RestoreOutcome restore(const RestorePlan& plan, const Progress& progress)
         // The swap moves a whole ledger there at once; a trash without some of its tables is
         // what a drop cut short left, and a restore drops its trash only once it is backed up.
         if (holdsAWholeLedger(server.tables(trash)))
-            backUp({user, Kind::BeforeRestore, {}, {}}, header.account, {}, trash);
+            backUp({user, Kind::BeforeRestore, {}, {}}, header.account, beating, trash);
         server.dropDatabase(scratch);
         server.dropDatabase(trash);
-        ScratchAccount::removeLeftovers(scratch);
+        if (!server.shared())
+            ScratchAccount::removeLeftovers(scratch);
 
         // The ledger being replaced is backed up after the swap, from the very tables the swap
         // takes out; that it can be is made sure of now. A database without the tables is what
@@ -338,16 +367,23 @@ RestoreOutcome restore(const RestorePlan& plan, const Progress& progress)
         report(progress, 3, QStringLiteral("正在载入备份……"));
         server.createDatabase(scratch);
         {
-            const ScratchAccount account(scratch);
             gzip::Reader reader(plan.contents.payload);
             qint64 loaded = 0;
             const qint64 total = std::max<qint64>(header.sqlBytes, 1);
-            runSql(account.settings(), scratch, [&] {
+            const auto source = [&] {
                 const QByteArray piece = reader.next();
                 loaded += piece.size();
-                report(progress, 3 + int(52 * std::min(loaded, total) / total), QStringLiteral("正在载入备份……"));
+                beating(3 + int(52 * std::min(loaded, total) / total), QStringLiteral("正在载入备份……"));
                 return piece;
-            });
+            };
+            // On a shared server the account itself reaches its own databases only; here an
+            // account is made that reaches the scratch database only.
+            if (server.shared()) {
+                loadThroughConnection(server.connection(), scratch, source);
+            } else {
+                const ScratchAccount account(scratch);
+                runSql(account.settings(), scratch, source);
+            }
             if (!reader.complete() || loaded != header.sqlBytes)
                 throw BackupError(QStringLiteral("备份文件中的数据无法完整解压，不能用来恢复。"));
         }
@@ -411,9 +447,11 @@ RestoreOutcome restore(const RestorePlan& plan, const Progress& progress)
     report(progress, 62, QStringLiteral("正在恢复用户记录……"));
     try {
         // On a new machine the user comes back with the backup's password; a user who is
-        // already there keeps the password and rights they have now.
-        server.execute(QStringLiteral("insert ignore into asjk.xtyh (czy, pass, czyqx) values (?, ?, ?)"),
-                       {header.account.name, header.account.pass, header.account.rights});
+        // already there keeps the password and rights they have now. A shared server's
+        // accounts are its administrator's.
+        if (!server.shared())
+            server.execute(QStringLiteral("insert ignore into asjk.xtyh (czy, pass, czyqx) values (?, ?, ?)"),
+                           {header.account.name, header.account.pass, header.account.rights});
     } catch (const BackupError& e) {
         throw BackupError(QStringLiteral("数据已恢复，但用户记录未能写入（%1）。请再恢复一次。").arg(e.message()));
     }
@@ -422,7 +460,7 @@ RestoreOutcome restore(const RestorePlan& plan, const Progress& progress)
     if (replacedLedger) {
         try {
             outcome.safetyBackup =
-                backUp({user, Kind::BeforeRestore, {}, {}}, header.account, scaled(progress, 64, 98), trash).file;
+                backUp({user, Kind::BeforeRestore, {}, {}}, header.account, scaled(beating, 64, 98), trash).file;
         } catch (const BackupError& e) {
             throw BackupError(QStringLiteral("数据已恢复，但恢复前的数据未能备份（%1）。恢复前的数据仍在数据库“%2”中，"
                                              "下次恢复时会先备份它。")

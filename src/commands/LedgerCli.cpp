@@ -4,6 +4,7 @@
 #include "base/LoginState.h"
 #include "base/TextOutput.h"
 #include "commands/CommandRunner.h"
+#include "db/CommandLineLogin.h"
 #include "db/Conn.h"
 #include "db/DatabaseName.h"
 #include "db/LedgerUpgrade.h"
@@ -248,14 +249,7 @@ QString lineLabel(int line)
 // The user's ledger must exist, with the tables of this version, before its first command.
 void openLedger(const QString& user)
 {
-    {
-        conn::ScopedConnection server(conn::ConnectionKind::Server);
-        const auto found = conn::SharedConnection().execute(
-            u"select schema_name from information_schema.schemata where schema_name=?"_qs, {user});
-        if (found.rows.isEmpty())
-            throw DbError(u"用户“"_qs + user + u"”不存在。"_qs);
-    }
-    loginState().CurrentUser = user;
+    CommandLineLogin::openLedger(user);
     conn::ScopedConnection connection;
     LedgerUpgrade::addMissingTables();
 }

@@ -1,7 +1,7 @@
 #include "remote/ConnectionTest.h"
 
 #include "db/Conn.h"
-#include "accounts/SharedLedger.h"
+#include "db/SharedLedger.h"
 #include "remote/TlsProbe.h"
 
 #include <QFileInfo>

@@ -1,6 +1,8 @@
 #include "remote/LedgerAccounts.h"
 
 #include "accounts/ServerPassword.h"
+#include "backup/LedgerBackup.h"
+#include "db/SharedLedger.h"
 #include "db/Conn.h"
 #include "db/DatabaseName.h"
 #include "db/Schema.h"
@@ -112,7 +114,12 @@ void createOwner(conn::Connection& admin, const NewAccount& account)
         for (const QString& table : Schema::userTables() + QStringList{Schema::sessionTable()})
             admin.execute(QStringLiteral("create table `%1`.%2 like asjk.%2").arg(account.name, table));
         const QString who = accountText(account.name, account.fromHost);
-        admin.execute(QStringLiteral("grant all privileges on `%1`.* to %2").arg(account.name, who));
+        // The ledger, and the two databases a restore of it works in (the backup loaded beside
+        // the ledger, and the ledger it replaces until that is backed up).
+        for (const QString& database : {account.name, backup::scratchDatabase(account.name),
+                                        backup::trashDatabase(account.name)})
+            admin.execute(QStringLiteral("grant all privileges on `%1`.* to %2")
+                              .arg(SharedLedger::grantPattern(database), who));
         // A later version's login adds the tables an older ledger lacks, made like the
         // template's: the owner reads those models, never the template's user table.
         for (const QString& table : Schema::userTables() + QStringList{Schema::sessionTable()})
@@ -138,7 +145,8 @@ void createReader(conn::Connection& admin, const NewAccount& account, const QStr
     createAccount(admin, account);
     try {
         const QString who = accountText(account.name, account.fromHost);
-        admin.execute(QStringLiteral("grant select, show view on `%1`.* to %2").arg(ledger, who));
+        admin.execute(QStringLiteral("grant select, show view on `%1`.* to %2")
+                          .arg(SharedLedger::grantPattern(ledger), who));
         // A reader's program keeps its own row among the ledger's sessions like any other; the
         // ledger's owner makes the table at its first login where an older ledger lacks it.
         admin.execute(QStringLiteral("create table if not exists `%1`.%2 like asjk.%2").arg(ledger, Schema::sessionTable()));
@@ -172,11 +180,14 @@ QList<Grant> listGrants(conn::Connection& admin)
     const TextGrid rows = admin.executeTexts(QStringLiteral(
         "select grantee, table_schema, group_concat(privilege_type order by privilege_type) "
         "from information_schema.schema_privileges where table_schema not in ('mysql', 'asjk', 'sys', "
-        "'performance_schema', 'information_schema') group by grantee, table_schema order by table_schema, grantee")).rows;
+        "'performance_schema', 'information_schema') and table_schema not like 'corvalt-%' group by grantee, table_schema order by table_schema, grantee")).rows;
     QList<Grant> grants;
     for (qsizetype r = 0; r < rows.rowCount(); ++r) {
         const QStringList rights = rows.text(r, 2).split(u',');
-        grants.append({rows.text(r, 0), rows.text(r, 1),
+        // The grant names the ledger as a pattern (SharedLedger::grantPattern): shown as a name.
+        QString ledger = rows.text(r, 1);
+        ledger.replace(QStringLiteral("\\_"), QStringLiteral("_")).replace(QStringLiteral("\\%"), QStringLiteral("%"));
+        grants.append({rows.text(r, 0), ledger,
                        !(rights.contains(QLatin1String("INSERT")) && rights.contains(QLatin1String("UPDATE"))
                          && rights.contains(QLatin1String("DELETE")))});
     }

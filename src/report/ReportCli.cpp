@@ -1,6 +1,7 @@
 #include "report/ReportCli.h"
 
 #include "base/LoginState.h"
+#include "db/CommandLineLogin.h"
 #include "base/NumberText.h"
 #include "base/TextOutput.h"
 #include "db/Conn.h"
@@ -315,14 +316,7 @@ namespace {
 // The user's ledger must exist; it becomes the logged-in one.
 void checkUser(const QString& user)
 {
-    {
-        conn::ScopedConnection server(conn::ConnectionKind::Server);
-        const auto found = conn::SharedConnection().execute(
-            u"select schema_name from information_schema.schemata where schema_name=?"_qs, {user});
-        if (found.rows.isEmpty())
-            throw DbError(u"用户“"_qs + user + u"”不存在。"_qs);
-    }
-    loginState().CurrentUser = user;
+    CommandLineLogin::openLedger(user);
 }
 
 // A ledger of an earlier version gets the tables and columns the views read (empty and 0);

@@ -2,6 +2,7 @@
 #include "backup/BackupError.h"
 #include "backup/BackupFile.h"
 #include "backup/ClientPrograms.h"
+#include "backup/DriverDump.h"
 #include "backup/DumpCheck.h"
 #include "backup/Gzip.h"
 #include "db/Schema.h"
@@ -264,6 +265,40 @@ private slots:
                 inPieces = e.message();
             }
             QCOMPARE(inPieces, refused);
+        }
+    }
+
+    // A shared server's restore runs a dump statement by statement: a ";" ends one only outside
+    // quotes and comments, wherever the pieces of the text happen to break.
+    void statementsSplitWhereTheyEnd()
+    {
+        const QByteArray text = "/*M!999999\\- enable the sandbox mode */ \n"
+                                "/*!40101 SET NAMES utf8mb4 */;\n"
+                                "-- a comment; not a statement\n"
+                                "# another; too\n"
+                                "/* a block; comment */ INSERT INTO `t;1` VALUES ('a;b','it\\'s;','x'';y',\"q;\\\"\"),"
+                                "(-1,-2.5,'--;',NULL);\n"
+                                "UNLOCK TABLES;\n"
+                                "SELECT 1/2-3";
+        const QList<QByteArray> expected = {
+            "/*M!999999\\- enable the sandbox mode */ \n/*!40101 SET NAMES utf8mb4 */",
+            "\n-- a comment; not a statement\n# another; too\n/* a block; comment */ INSERT INTO `t;1` VALUES "
+            "('a;b','it\\'s;','x'';y',\"q;\\\"\"),(-1,-2.5,'--;',NULL)",
+            "\nUNLOCK TABLES",
+            "\nSELECT 1/2-3",
+        };
+        for (qsizetype piece = 1; piece <= text.size(); ++piece) {
+            backup::StatementSplitter splitter;
+            QList<QByteArray> statements;
+            for (qsizetype at = 0; at < text.size(); at += piece) {
+                splitter.feed(text.mid(at, piece));
+                for (QByteArray s = splitter.next(); !s.isNull(); s = splitter.next())
+                    statements << s;
+            }
+            splitter.finish();
+            for (QByteArray s = splitter.next(); !s.isNull(); s = splitter.next())
+                statements << s;
+            QCOMPARE(statements, expected);
         }
     }
 

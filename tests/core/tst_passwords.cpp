@@ -1,7 +1,7 @@
 #include "accounts/PasswordHash.h"
 #include "accounts/RememberedLogin.h"
 #include "accounts/ScramblePassword.h"
-#include "accounts/SecretStore.h"
+#include "base/SecretStore.h"
 #include "base/ChineseCodec.h"
 #include "base/Profile.h"
 #include "base/ProgramFolder.h"

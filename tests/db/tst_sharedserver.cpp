@@ -1,4 +1,8 @@
 #include "accounts/PasswordChange.h"
+#include "backup/BackupError.h"
+#include "backup/LedgerBackup.h"
+#include "base/SecretStore.h"
+#include "db/CommandLineLogin.h"
 #include "base/LoginState.h"
 #include "db/Conn.h"
 #include "db/DatabaseSettings.h"
@@ -17,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 
 // A shared server over the network: a MariaDB server of the test's own on the loopback address,
@@ -292,6 +298,136 @@ private slots:
         }
         sessions::close(first, desk);
         sessions::close(second, laptop);
+    }
+
+    // A grant on a whole database reads "_" as any one character: an owner named a_b must not
+    // reach the ledger axb, and must still find its own ledger writable.
+    void namesWithUnderscoreGrantNothingMore()
+    {
+        conn::Connection admin;
+        openAdmin(admin);
+        remote::accounts::createOwner(admin, {u"ca_t"_qs, u"cat pw"_qs});
+        remote::accounts::createOwner(admin, {u"caxt"_qs, u"caxt pw"_qs});
+        remote::accounts::createReader(admin, {u"ca_t_ro"_qs, u"reader pw"_qs}, u"ca_t"_qs);
+        remoteSettings(DatabaseSettings::Tls::Verify, certificate(u"ca.pem"_qs)).saveRemote();
+        SharedLogin::logIn(u"ca_t"_qs, u"cat pw"_qs);
+        QCOMPARE(loginState().CurrentUser, u"ca_t"_qs);
+        QVERIFY(!loginState().ReadOnly);
+        {
+            conn::ScopedConnection c;
+            conn::SharedConnection().execute(u"insert into ptsz (平台名称) values ('甲平台')"_qs);
+            QVERIFY_THROWS_EXCEPTION(DbError, conn::SharedConnection().execute(u"select * from caxt.ptsz"_qs));
+        }
+        SharedLogin::logIn(u"ca_t_ro"_qs, u"reader pw"_qs);
+        QVERIFY(loginState().ReadOnly);
+        conn::ScopedConnection c;
+        QVERIFY_THROWS_EXCEPTION(DbError, conn::SharedConnection().execute(u"select * from caxt.ptsz"_qs));
+        const QList<remote::accounts::Grant> grants = remote::accounts::listGrants(admin);
+        QVERIFY(std::any_of(grants.cbegin(), grants.cend(), [](const remote::accounts::Grant& g) {
+            return g.ledger == u"ca_t" && g.readOnly;
+        }));
+    }
+
+    // A backup over the program's own connection (a pinned certificate, which the client
+    // programs cannot check), a restore of it in place, and both kinds of backup restoring on
+    // the other kind of server: the text of each is the same dump.
+    void backupAndRestore()
+    {
+        conn::Connection admin;
+        openAdmin(admin);
+        // Values that a careless load would change: quotes, backslashes, a line break, and what
+        // the driver might take for a parameter or an escape.
+        const QString awkward = u"'\\?\n{fn 1}"_qs;
+        admin.execute(u"insert into alice.ptsz (平台名称, 可用余额) values (?, 12.34)"_qs, {awkward});
+
+        DatabaseSettings s = remoteSettings(DatabaseSettings::Tls::Pin);
+        QFile pem(certificate(u"good.pem"_qs));
+        QVERIFY(pem.open(QIODevice::ReadOnly));
+        const QSslCertificate pinned(&pem, QSsl::Pem);
+        s.pinSha256 = QString::fromLatin1(pinned.digest(QCryptographicHash::Sha256).toHex()).toUpper();
+        s.pinSha1 = QString::fromLatin1(pinned.digest(QCryptographicHash::Sha1).toHex()).toUpper();
+        s.saveRemote();
+        const auto platforms = [&] {
+            return admin.executeTexts(u"select group_concat(平台名称, '=', 可用余额 order by ryid separator '|') "
+                                      "from alice.ptsz"_qs)
+                .rows.text(0, 0);
+        };
+        const QString before = platforms();
+
+        // A reader may take a backup, but not restore one.
+        SharedLogin::logIn(u"alice_ro"_qs, u"reader pw"_qs);
+        const QString file = m_dir.filePath(u"alice.cvbak"_qs);
+        backup::makeBackup({u"alice"_qs, backup::Kind::Manual, file, {}});
+        try {
+            backup::restore(backup::prepareRestore(file, u"alice"_qs));
+            QFAIL("a read-only account restored the ledger");
+        } catch (const BackupError& e) {
+            QVERIFY2(e.message().contains(u"只读账户"), qPrintable(e.message()));
+        }
+
+        SharedLogin::logIn(u"alice"_qs, u"alice pw"_qs);
+        admin.execute(u"delete from alice.ptsz where 平台名称=?"_qs, {awkward});
+        admin.execute(u"insert into alice.ptsz (平台名称) values ('备份后加的')"_qs);
+        const backup::RestoreOutcome done = backup::restore(backup::prepareRestore(file, u"alice"_qs));
+        QCOMPARE(platforms(), before);
+        QVERIFY(platforms().contains(awkward));
+        QVERIFY(QFile::exists(done.safetyBackup));
+        // Nothing of the restore is left: its mark, its scratch and trash databases.
+        QCOMPARE(admin.executeTexts(u"select count(*) from alice.zbhh where hhid<0"_qs).rows.text(0, 0), u"0"_qs);
+        QCOMPARE(admin.executeTexts(u"select count(*) from information_schema.schemata where schema_name like "
+                                    "'corvalt-%'"_qs)
+                     .rows.text(0, 0),
+                 u"0"_qs);
+
+        // The same file on a private server (the mariadb client loads it); a ledger without a
+        // login there must be registered first, since a shared backup brings no password.
+        DatabaseSettings local = DatabaseSettings::load();
+        local.location = DatabaseSettings::Location::Private;
+        local.saveRemote();
+        loginState() = LoginState();
+        try {
+            backup::prepareRestore(file, u"alice"_qs);
+            QFAIL("a backup without a login was restored where the user has none");
+        } catch (const BackupError& e) {
+            QVERIFY2(e.message().contains(u"请先注册"), qPrintable(e.message()));
+        }
+        admin.execute(u"insert into asjk.xtyh (czy, pass, czyqx) values ('alice', 'x', '111111')"_qs);
+        admin.execute(u"delete from alice.ptsz where 平台名称=?"_qs, {awkward});
+        backup::restore(backup::prepareRestore(file, u"alice"_qs));
+        QCOMPARE(platforms(), before);
+        // And a private server's backup (written by mariadb-dump) restored on the shared one.
+        const QString privateFile = m_dir.filePath(u"alice-private.cvbak"_qs);
+        backup::makeBackup({u"alice"_qs, backup::Kind::Manual, privateFile, {}});
+        admin.execute(u"delete from asjk.xtyh where czy='alice'"_qs);
+        s.saveRemote();
+        SharedLogin::logIn(u"alice"_qs, u"alice pw"_qs);
+        admin.execute(u"delete from alice.ptsz"_qs);
+        backup::restore(backup::prepareRestore(privateFile, u"alice"_qs));
+        QCOMPARE(platforms(), before);
+    }
+
+    // The command-line programs log in as the account last logged in with in the window, with
+    // the password the keyring remembered; another account needs a terminal to type it at.
+    void commandLineLogin()
+    {
+        // Nobody is at a terminal here, whoever runs the suite.
+        QVERIFY(std::freopen("/dev/null", "r", stdin));
+        MemorySecretStore keyring;
+        SecretStore* const previous = setSecretStore(&keyring);
+        remoteSettings(DatabaseSettings::Tls::Verify, certificate(u"ca.pem"_qs)).saveRemote();
+        SharedLogin::logIn(u"alice_ro"_qs, u"reader pw"_qs);
+        loginState() = LoginState();
+        QCOMPARE(CommandLineLogin::openLedger(u"alice_ro"_qs), u"alice"_qs);
+        QCOMPARE(loginState().ServerAccount, u"alice_ro"_qs);
+        QVERIFY(loginState().ReadOnly);
+        try {
+            CommandLineLogin::openLedger(u"bob"_qs);
+            QFAIL("an account without a remembered password logged in");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(u"需要密码"), qPrintable(e.message()));
+        }
+        QCOMPARE(loginState().ServerAccount, u"alice_ro"_qs);
+        setSecretStore(previous);
     }
 
     // A cluster's list: a node that is down hands over to the next, and the program says which.

@@ -8,7 +8,7 @@
 #include "support/TestDatabase.h"
 
 #include "accounts/PasswordHash.h"
-#include "accounts/SecretStore.h"
+#include "base/SecretStore.h"
 #include "base/LoginState.h"
 #include "base/ProgramFolder.h"
 #include "db/Conn.h"

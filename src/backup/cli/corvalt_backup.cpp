@@ -1,4 +1,5 @@
 #include "backup/BackupCli.h"
+#include "base/KeychainSecretStore.h"
 #include "base/TextOutput.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,9 @@ bool askTerminal(const QString& question)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    // On a shared server the account's password is the one remembered at its last login.
+    KeychainSecretStore keyring;
+    setSecretStore(&keyring);
     const BackupCliParse parsed = parseBackupArguments(app.arguments().mid(1));
     QString error = parsed.error;
     // A scheduled job has nobody to ask.

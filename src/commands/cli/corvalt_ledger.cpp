@@ -1,3 +1,4 @@
+#include "base/KeychainSecretStore.h"
 #include "base/TextOutput.h"
 #include "commands/LedgerCli.h"
 
@@ -11,6 +12,9 @@ using TextOutput::write;
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    // On a shared server the account's password is the one remembered at its last login.
+    KeychainSecretStore keyring;
+    setSecretStore(&keyring);
     const LedgerParseResult parsed = parseLedgerArguments(app.arguments().mid(1));
     if (!parsed.error.isEmpty()) {
         write(stderr, u"corvalt-ledger: "_qs + parsed.error + u" (see --help)\n"_qs);

@@ -1,6 +1,7 @@
 #include "base/Clock.h"
-#include "base/LoginState.h"
+#include "base/KeychainSecretStore.h"
 #include "base/TextOutput.h"
+#include "db/CommandLineLogin.h"
 #include "db/Conn.h"
 #include "db/DbError.h"
 #include "db/LedgerUpgrade.h"
@@ -33,14 +34,7 @@ QVector<reminders::Instalment> readLedger(const QString& user)
                 PrivateServer::stopIfIdle();
         }
     } stop{server.startedHere};
-    {
-        conn::ScopedConnection connection(conn::ConnectionKind::Server);
-        const auto found = conn::SharedConnection().execute(
-            QStringLiteral("select schema_name from information_schema.schemata where schema_name=?"), {user});
-        if (found.rows.isEmpty())
-            throw DbError(QStringLiteral("用户“%1”不存在。").arg(user));
-    }
-    loginState().CurrentUser = user;
+    CommandLineLogin::openLedger(user);
     conn::KeptConnection oneConnection;
     {
         conn::ScopedConnection connection;
@@ -54,6 +48,9 @@ QVector<reminders::Instalment> readLedger(const QString& user)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    // On a shared server the account's password is the one remembered at its last login.
+    KeychainSecretStore keyring;
+    setSecretStore(&keyring);
     const reminders::cli::Parsed parsed = reminders::cli::parse(app.arguments().mid(1), Clock::today());
     if (!parsed.error.isEmpty()) {
         write(stderr, QStringLiteral("corvalt-remind: %1 (see --help)\n").arg(parsed.error));

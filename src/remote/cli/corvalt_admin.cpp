@@ -1,3 +1,4 @@
+#include "base/TerminalPassword.h"
 #include "base/TextOutput.h"
 #include "db/Conn.h"
 #include "db/DbError.h"
@@ -8,10 +9,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <iostream>
-#include <string>
 
-#include <termios.h>
 #include <unistd.h>
 
 using TextOutput::write;
@@ -22,31 +20,17 @@ namespace {
 // One line of standard input; on a terminal the typing is not shown.
 QString readPassword(const QString& prompt, bool fromStdin)
 {
-    const bool terminal = !fromStdin && isatty(STDIN_FILENO);
-    termios saved{};
-    if (terminal) {
-        write(stderr, prompt);
-        tcgetattr(STDIN_FILENO, &saved);
-        termios quiet = saved;
-        quiet.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    std::string line;
-    const bool got = bool(std::getline(std::cin, line));
-    if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        write(stderr, QStringLiteral("\n"));
-    }
-    if (!got)
+    const std::optional<QString> password = readTerminalPassword(prompt, fromStdin);
+    if (!password)
         throw DbError(QStringLiteral("no password given"));
-    return QString::fromStdString(line);
+    return *password;
 }
 
 // The new account's password: twice on a terminal, so that a typing error is not stored.
 QString newPassword(bool fromStdin)
 {
     const QString first = readPassword(QStringLiteral("新账户的密码："), fromStdin);
-    if (!fromStdin && isatty(STDIN_FILENO)
+    if (!fromStdin && canAskAtTerminal()
         && readPassword(QStringLiteral("再输一次："), fromStdin) != first)
         throw DbError(QStringLiteral("两次输入的密码不一致。"));
     return first;

@@ -1,4 +1,4 @@
-#include "accounts/SecretStore.h"
+#include "base/SecretStore.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "accounts/KeychainSecretStore.h"
+#include "base/KeychainSecretStore.h"
 
 #ifdef CORVALT_HAVE_KEYCHAIN
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "accounts/SecretStore.h"
+#include "base/SecretStore.h"
 
 // The remembered password in the desktop's keyring (Secret Service or KWallet) through
 // QtKeychain. Each call waits for the keyring; without one, writes fail and nothing is

@@ -1,5 +1,6 @@
-#include "accounts/SharedLedger.h"
+#include "db/SharedLedger.h"
 
+#include "base/LoginState.h"
 #include "db/Conn.h"
 #include "db/DatabaseName.h"
 
@@ -43,15 +44,46 @@ LedgerAccess readLedgerAccess(conn::Connection& connection, const QString& accou
     // The rights the server lists for this account on the ledger's database (a grant on every
     // database counts too): writing needs all three.
     const TextGrid rights = connection.executeTexts(
-        QStringLiteral("select privilege_type from information_schema.schema_privileges where table_schema=? "
+        QStringLiteral("select privilege_type from information_schema.schema_privileges where table_schema in (?, ?) "
                        "union select privilege_type from information_schema.user_privileges"),
-        {access.ledger}).rows;
+        {access.ledger, grantPattern(access.ledger)}).rows;
     QStringList granted;
     for (qsizetype r = 0; r < rights.rowCount(); ++r)
         granted.append(rights.text(r, 0).toUpper());
     access.readOnly = !(granted.contains(QLatin1String("INSERT")) && granted.contains(QLatin1String("UPDATE"))
                         && granted.contains(QLatin1String("DELETE")));
     return access;
+}
+
+LedgerAccess enter(const QString& account, const QString& password)
+{
+    if (account.isEmpty())
+        throw DbError(QStringLiteral("请填写账户名。"));
+    LoginState& state = loginState();
+    const LoginState before = state;
+    state.ServerAccount = account;
+    state.ServerPassword = password;
+    try {
+        conn::Connection server;
+        server.open(conn::ConnectionKind::Server);
+        const LedgerAccess access = readLedgerAccess(server, account);
+        state.CurrentUser = access.ledger;
+        state.ReadOnly = access.readOnly;
+        return access;
+    } catch (const DbError& e) {
+        state = before;
+        if (e.code() == 1045)
+            throw DbError(QStringLiteral("服务器拒绝了账户“%1”：账户名或密码不对。").arg(account)).withCode(e.code());
+        throw;
+    }
+}
+
+QString grantPattern(const QString& database)
+{
+    QString pattern = database;
+    pattern.replace(u'_', QStringLiteral("\\_"));
+    pattern.replace(u'%', QStringLiteral("\\%"));
+    return pattern;
 }
 
 QString tlsVersionOf(conn::Connection& connection)
