@@ -189,29 +189,27 @@ Outcome transferClaim(int loanId, qint64 priceCents, const QDate& today)
         Recordset loan = lockLoan(loanId);
         if (loan.eof())
             return Outcome::Gone;
-        // A claim is sold once: a settled loan, or one sold already (a stale list, a second copy
-        // of the program), has no open instalment left.
-        Recordset open =
-            lockRows(QStringLiteral("select * from dsmx where jgid=? and 是否还款=? for update"), {loanId, kOpen});
-        if (open.eof())
-            return cents(loan, QStringLiteral("坏账本金")) > 0 ? Outcome::Lost : Outcome::Closed;
         const QString platformName = loan.text(QStringLiteral("平台名称"));
-        const QString method = open.text(QStringLiteral("还款方式"));
         const qint64 lent = cents(loan, QStringLiteral("借出金额"));
         const qint64 principalDue = lent - cents(loan, QStringLiteral("已收本金"));
 
-        // The instalment rows are written before the platform is taken. The sale's row goes in
-        // after this loan's last row, a gap that another copy's lock on the next loan's
-        // instalments also covers: waiting there while holding the platform that copy wants next
-        // would deadlock.
-        ExecuteStatement(QStringLiteral("update dsmx set 是否还款=? where jgid=? and 是否还款=?"),
-                         {kTransferred, loanId, kOpen});
-        // The sale's row is written straight: nothing reads its gjid back.
+        // The instalment rows are written before the platform is taken. The update locks the
+        // open rows as it marks them sold. A claim is sold once: a settled loan, or one sold
+        // already (a stale list, a second copy of the program), has no open instalment left.
+        if (ExecuteStatement(QStringLiteral("update dsmx set 是否还款=? where jgid=? and 是否还款=?"),
+                             {kTransferred, loanId, kOpen})
+            == 0)
+            return cents(loan, QStringLiteral("坏账本金")) > 0 ? Outcome::Lost : Outcome::Closed;
+        // The sale's row, with the method the loan's instalments name, goes in after this loan's
+        // last row, a gap that another copy's lock on the next loan's instalments also covers:
+        // waiting there while holding the platform that copy wants next would deadlock. It is
+        // written straight: nothing reads its gjid back.
         ExecuteStatement(QStringLiteral("insert into dsmx (jgid, 平台名称, 期号, 待收, 本金, 利息, 到期时间, 还款方式, 是否还款) "
-                                        "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                        "select ?, ?, ?, ?, ?, ?, ?, 还款方式, ? from dsmx where jgid=? and 是否还款=? "
+                                        "order by gjid limit 1"),
                          {loanId, platformName, QStringLiteral("0/0"), Money::amount(priceCents),
                           Money::amount(principalDue), Money::amount(priceCents - principalDue),
-                          NumberText::dateText(today), method, kReceived});
+                          NumberText::dateText(today), kReceived, loanId, kTransferred});
 
         if (!PlatformBalance::add(platformName, priceCents, PlatformBalance::Cause::Transfer, {loanId, 0}))
             return Outcome::Gone; // rolled back
