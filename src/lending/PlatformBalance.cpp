@@ -59,13 +59,21 @@ void set(LockedPlatform& platform, qint64 afterCents, Cause cause, Link link)
     platform.balanceCents = afterCents;
 }
 
-std::optional<qint64> add(const QString& platform, qint64 deltaCents, Cause cause, Link link)
+bool add(const QString& platform, qint64 deltaCents, Cause cause, Link link)
 {
-    std::optional<LockedPlatform> locked = lock(platform);
-    if (!locked)
-        return std::nullopt;
-    set(*locked, locked->balanceCents + deltaCents, cause, link);
-    return locked->balanceCents;
+    // The update locks the row as it changes it, and the journal's row takes the balance as the
+    // update left it (the row stays locked until the transaction ends). The sums are decimal
+    // arithmetic on the server: a text operand alone would be taken for a double.
+    const QString delta = Money::amount(deltaCents);
+    if (ExecuteStatement(QStringLiteral("update ptsz set 可用余额=可用余额+cast(? as decimal(16,2)) where 平台名称=?"),
+                         {delta, platform})
+        == 0)
+        return false;
+    ExecuteStatement(QStringLiteral("insert into yels (平台名称, 金额, 变动前, 变动后, 时间, 原因, ryid, jgid, gjid) "
+                                    "select 平台名称, cast(? as decimal(16,2)), 可用余额-cast(? as decimal(16,2)), 可用余额, "
+                                    "now(), ?, ryid, ?, ? from ptsz where 平台名称=?"),
+                     {delta, delta, causeText(cause), link.loanId, link.instalmentId, platform});
+    return true;
 }
 
 std::optional<qint64> takenBySaving(int loanId, int platformId)

@@ -48,8 +48,9 @@ std::optional<LockedPlatform> lock(const QString& platform);
 // is updated to the new balance.
 void set(LockedPlatform& platform, qint64 afterCents, Cause cause, Link link = {});
 
-// lock() and set() to the balance plus deltaCents; nothing (nothing written) without the platform.
-std::optional<qint64> add(const QString& platform, qint64 deltaCents, Cause cause, Link link = {});
+// The balance plus deltaCents, journalled, as lock() and set() would leave it, in two statements
+// instead of three; false (nothing written) without the platform.
+bool add(const QString& platform, qint64 deltaCents, Cause cause, Link link = {});
 
 // What a loan's saving took from its platform, as the journal recorded it: the sum of its
 // 新增借款 changes, negated (positive when the balance went down), when they were made on the
