@@ -18,11 +18,12 @@ std::optional<QString> readTerminalPassword(const QString& prompt, bool fromStdi
     const bool terminal = !fromStdin && canAskAtTerminal();
     termios saved{};
     if (terminal) {
-        TextOutput::write(stderr, prompt);
+        // Echo goes off before the prompt shows: nothing typed at once after it is shown.
         tcgetattr(STDIN_FILENO, &saved);
         termios quiet = saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+        TextOutput::write(stderr, prompt);
     }
     std::string line;
     const bool got = bool(std::getline(std::cin, line));
