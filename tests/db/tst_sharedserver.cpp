@@ -404,6 +404,23 @@ private slots:
         admin.execute(u"delete from alice.ptsz"_qs);
         backup::restore(backup::prepareRestore(privateFile, u"alice"_qs));
         QCOMPARE(platforms(), before);
+
+        // One restore at a time, whichever computer runs it: a live mark turns the second away
+        // before it changes anything; a mark whose heartbeat stopped 2 minutes ago is a killed
+        // restore's, and is taken over.
+        admin.execute(u"insert into alice.zbhh (hhid, 主机, 账户, 开始时间, 心跳时间) values (-1, 'laptop', 'alice', now(), now())"_qs);
+        admin.execute(u"delete from alice.ptsz"_qs);
+        try {
+            backup::restore(backup::prepareRestore(file, u"alice"_qs));
+            QFAIL("a second restore ran beside the first");
+        } catch (const BackupError& e) {
+            QVERIFY2(e.message().contains(u"正在由另一个程序恢复"), qPrintable(e.message()));
+        }
+        QCOMPARE(platforms(), QString());
+        admin.execute(u"update alice.zbhh set 心跳时间=now() - interval 3 minute where hhid=-1"_qs);
+        backup::restore(backup::prepareRestore(file, u"alice"_qs));
+        QCOMPARE(platforms(), before);
+        QCOMPARE(admin.executeTexts(u"select count(*) from alice.zbhh where hhid<0"_qs).rows.text(0, 0), u"0"_qs);
     }
 
     // The command-line programs log in as the account last logged in with in the window, with
