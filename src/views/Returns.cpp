@@ -8,10 +8,11 @@
 #include <QSet>
 
 #include <algorithm>
+#include <future>
 #include <iterator>
 #include <limits>
-#include <utility>
 #include <numeric>
+#include <utility>
 
 namespace views::returns {
 
@@ -403,13 +404,22 @@ Result compute(const Input& input)
     order.resize(std::min<qsizetype>(ChartPlatforms, order.size()));
     std::sort(order.begin(), order.end());
 
-    table.addRow(rowOf(QStringLiteral("合  计"), all), TotalsRow);
+    // Most of the time is the rates, and the totals row's flows are as many as all the
+    // platforms' together: it is solved on a thread of its own beside them. Each row's figures
+    // are its own, worked out as they would be one after the other.
+    std::future<QStringList> totalsRow =
+        std::async(std::launch::async, [&all] { return rowOf(QStringLiteral("合  计"), all); });
+    QVector<QStringList> platformRows;
+    platformRows.reserve(names.size());
     for (int i = 0; i < names.size(); ++i) {
         const QString note = noteOf(names[i], sums[i], input.expectedRecovery);
         if (!note.isEmpty())
             result.notes << note;
-        table.addRow(rowOf(names[i], sums[i]), PlatformRow);
+        platformRows << rowOf(names[i], sums[i]);
     }
+    table.addRow(totalsRow.get(), TotalsRow);
+    for (QStringList& row : platformRows)
+        table.addRow(std::move(row), PlatformRow);
 
     BarChart& chart = result.chart;
     chart.label = QStringLiteral("待收本金最多的平台：保守年化与加权年利率");
