@@ -1,5 +1,5 @@
 #include "base/Clock.h"
-#include "base/KeychainSecretStore.h"
+#include "base/KeyringHelperStore.h"
 #include "base/TextOutput.h"
 #include "db/DbError.h"
 #include "report/ReportCli.h"
@@ -13,8 +13,9 @@ using TextOutput::write;
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    // On a shared server the account's password is the one remembered at its last login.
-    KeychainSecretStore keyring;
+    // On a shared server the account's password is the one remembered at its last login
+    // (read by a helper program, which alone loads the keyring's libraries).
+    KeyringHelperStore keyring;
     setSecretStore(&keyring);
     const ReportParseResult parsed = parseReportArguments(app.arguments().mid(1), Clock::today());
     if (!parsed.error.isEmpty()) {

@@ -24,7 +24,7 @@ done
 # The contents: what a person's desktop needs, under /usr, stripped programs, nothing of the build.
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$scratch/contents"
 for f in /usr/bin/corvalt /usr/bin/corvalt-calc /usr/bin/corvalt-report /usr/bin/corvalt-backup /usr/bin/corvalt-ledger \
-    /usr/libexec/corvalt/driversetup /usr/libexec/corvalt/corvalt-dbserver /usr/share/corvalt/schema.sql \
+    /usr/libexec/corvalt/driversetup /usr/libexec/corvalt/corvalt-dbserver /usr/libexec/corvalt/corvalt-keyring /usr/share/corvalt/schema.sql \
     /usr/share/corvalt/manual/index.html /usr/share/corvalt/manual/images/overview.png \
     /usr/share/applications/org.corvalt.Corvalt.desktop /usr/share/metainfo/org.corvalt.Corvalt.metainfo.xml \
     /usr/share/icons/hicolor/48x48/apps/org.corvalt.Corvalt.png /usr/share/man/man1/corvalt-report.1.gz /usr/share/man/man1/corvalt-ledger.1.gz \
@@ -38,7 +38,7 @@ outside=$(grep -v '^/usr/\?' "$scratch/contents" | grep -v '^/$' || true)
 ! grep -E 'corvalt-bench|corvalt-screenshots|/tst_|CMakeFiles|\.a$|/include/' "$scratch/contents" \
     || fail "build files in the package"
 dpkg-deb -x "$deb" "$scratch/root"
-for program in bin/corvalt bin/corvalt-calc bin/corvalt-report bin/corvalt-backup bin/corvalt-ledger bin/corvalt-remind bin/corvalt-admin libexec/corvalt/driversetup; do
+for program in bin/corvalt bin/corvalt-calc bin/corvalt-report bin/corvalt-backup bin/corvalt-ledger bin/corvalt-remind bin/corvalt-admin libexec/corvalt/driversetup libexec/corvalt/corvalt-keyring; do
     readelf -S "$scratch/root/usr/$program" | grep -q '\.debug_info' && fail "$program is not stripped"
 done
 

@@ -36,7 +36,7 @@ for f in bin/corvalt bin/corvalt-calc bin/corvalt-report bin/corvalt-backup bin/
     share/doc/corvalt/copyright share/doc/corvalt/changelog.gz; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
-for f in corvalt corvalt-calc corvalt-report corvalt-backup corvalt-ledger driversetup corvalt-dbserver; do
+for f in corvalt corvalt-calc corvalt-report corvalt-backup corvalt-ledger driversetup corvalt-dbserver corvalt-keyring; do
     [ -x "$prefix/bin/$f" ] || [ -x "$prefix/libexec/corvalt/$f" ] || fail "$f is not executable"
 done
 for size in 16 24 32 48 64 128 256; do

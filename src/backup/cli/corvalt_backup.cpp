@@ -1,5 +1,5 @@
 #include "backup/BackupCli.h"
-#include "base/KeychainSecretStore.h"
+#include "base/KeyringHelperStore.h"
 #include "base/TextOutput.h"
 
 #include <QCoreApplication>
@@ -28,8 +28,9 @@ bool askTerminal(const QString& question)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    // On a shared server the account's password is the one remembered at its last login.
-    KeychainSecretStore keyring;
+    // On a shared server the account's password is the one remembered at its last login
+    // (read by a helper program, which alone loads the keyring's libraries).
+    KeyringHelperStore keyring;
     setSecretStore(&keyring);
     const BackupCliParse parsed = parseBackupArguments(app.arguments().mid(1));
     QString error = parsed.error;

@@ -1,4 +1,4 @@
-#include "base/KeychainSecretStore.h"
+#include "base/KeyringHelperStore.h"
 #include "base/TextOutput.h"
 #include "commands/LedgerCli.h"
 
@@ -12,8 +12,9 @@ using TextOutput::write;
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    // On a shared server the account's password is the one remembered at its last login.
-    KeychainSecretStore keyring;
+    // On a shared server the account's password is the one remembered at its last login
+    // (read by a helper program, which alone loads the keyring's libraries).
+    KeyringHelperStore keyring;
     setSecretStore(&keyring);
     const LedgerParseResult parsed = parseLedgerArguments(app.arguments().mid(1));
     if (!parsed.error.isEmpty()) {

@@ -1,5 +1,5 @@
 #include "base/Clock.h"
-#include "base/KeychainSecretStore.h"
+#include "base/KeyringHelperStore.h"
 #include "base/TextOutput.h"
 #include "db/CommandLineLogin.h"
 #include "db/Conn.h"
@@ -48,8 +48,9 @@ QVector<reminders::Instalment> readLedger(const QString& user)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    // On a shared server the account's password is the one remembered at its last login.
-    KeychainSecretStore keyring;
+    // On a shared server the account's password is the one remembered at its last login
+    // (read by a helper program, which alone loads the keyring's libraries).
+    KeyringHelperStore keyring;
     setSecretStore(&keyring);
     const reminders::cli::Parsed parsed = reminders::cli::parse(app.arguments().mid(1), Clock::today());
     if (!parsed.error.isEmpty()) {
