@@ -12,16 +12,24 @@ namespace CommandLineLogin {
 
 namespace {
 
+// The server's error for a database that does not exist.
+constexpr int kUnknownDatabase = 1049;
+
+// The ledger's database must be there: connecting to it says so (under a KeptConnection the
+// connection then serves the program's reads too).
 QString privateLedger(const QString& user)
 {
-    {
-        conn::ScopedConnection server(conn::ConnectionKind::Server);
-        const auto found = conn::SharedConnection().execute(
-            QStringLiteral("select schema_name from information_schema.schemata where schema_name=?"), {user});
-        if (found.rows.isEmpty())
-            throw DbError(QStringLiteral("用户“%1”不存在。").arg(user));
+    LoginState& state = loginState();
+    const LoginState before = state;
+    state.CurrentUser = user;
+    try {
+        conn::ScopedConnection ledger;
+    } catch (const DbError& e) {
+        state = before;
+        if (e.code() == kUnknownDatabase)
+            throw DbError(QStringLiteral("用户“%1”不存在。").arg(user)).withCode(e.code());
+        throw;
     }
-    loginState().CurrentUser = user;
     return user;
 }
 

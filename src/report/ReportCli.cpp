@@ -331,16 +331,18 @@ void upgradeLedger()
 
 ReportOutput produceReport(const ReportRequest& request)
 {
-    checkUser(request.user);
+    // One connection for the whole report, the ledger's check included.
     conn::KeptConnection oneConnection;
+    checkUser(request.user);
     upgradeLedger();
     return findView(request.view)->produce(request);
 }
 
 QString writeReportCalendar(const ReportRequest& request)
 {
-    checkUser(request.user);
+    // One connection for the whole report, the ledger's check included.
     conn::KeptConnection oneConnection;
+    checkUser(request.user);
     upgradeLedger();
     return reminders::calendar::exportFile(*request.ics, request.today,
                                            reminders::loadSettings(request.user).leadDays);
