@@ -4,10 +4,10 @@
 #include "backup/BackupError.h"
 #include "backup/BackupFolder.h"
 #include "backup/ClientPrograms.h"
+#include "backup/DriverDump.h"
 #include "backup/DumpCheck.h"
 #include "backup/Gzip.h"
 #include "backup/ScratchAccount.h"
-#include "backup/DriverDump.h"
 #include "backup/SharedRestoreMark.h"
 #include "base/LoginState.h"
 #include "db/Conn.h"
@@ -350,7 +350,12 @@ RestoreOutcome restore(const RestorePlan& plan, const Progress& progress)
         // The swap moves a whole ledger there at once; a trash without some of its tables is
         // what a drop cut short left, and a restore drops its trash only once it is backed up.
         if (holdsAWholeLedger(server.tables(trash)))
-            backUp({user, Kind::BeforeRestore, {}, {}}, header.account, beating, trash);
+            backUp({user, Kind::BeforeRestore, {}, {}}, header.account,
+                   [&](int, const QString&) {
+                       if (mark)
+                           mark->beat();
+                   },
+                   trash);
         server.dropDatabase(scratch);
         server.dropDatabase(trash);
         if (!server.shared())
